@@ -1,0 +1,38 @@
+#pragma once
+// The rename commands of the main window. Each is one function the window
+// binds to its controls; they work on the window through Surface.
+
+#include "engine/surface.h"
+#include <QString>
+#include <functional>
+
+namespace tw {
+
+// Outcome flag of the batch rename command: 1 when the last run was refused
+// at a drive root or declined, 0 otherwise (and before the first run).
+int &batch_refused();
+
+// The current-folder batch rename (File menu doit2, Label1, doit).
+void batchRename(Surface &s);
+
+// Single-file rename on a double click in FileFlb.
+void ViewFileBtn(Surface &s);
+
+// Subfolder walk and per-folder rename.
+void recursive(Surface &s);
+void doit3(Surface &s, QString &MyName, QString &MyPath);
+// The three commands that start it.
+void doallSubsCommand(Surface &s);   // File menu doall_subs
+void label2Command(Surface &s);      // Label2 (press effect included)
+void doSubsCommand(Surface &s);      // hidden DO_SUBS
+
+// Folder-name lowering.
+void Lowerfolders(Surface &s);       // File menu "Lower Folders Names"
+void LowerSubs(Surface &s);          // hidden Command2
+
+// Command-line mode. `refreshFileList` re-reads the (never shown) file list.
+// Returns the exit status: 0 renamed or nothing to change, 1 the rename failed.
+// Ends the process itself after the help message.
+int GetCommandLine(const QString &command, const std::function<void()> &refreshFileList = {});
+
+} // namespace tw

@@ -1,0 +1,93 @@
+#pragma once
+// What the commands may touch of the main window. Form1 implements it; the
+// commands (engine/, viewer/, info_windows/) know the window only through
+// this interface.
+
+#include "platform/filesystem.h"
+#include <QString>
+
+class QWidget;
+
+namespace tw {
+
+// Labels of the label menu that carry the press effect.
+enum class MenuLabel { Label1 = 1, Label2 = 2, Label3 = 3, Label4 = 4, Label5 = 5, Label7 = 7, Label8 = 8 };
+
+class Surface {
+public:
+    virtual ~Surface() = default;
+
+    // ---- DiskDrv
+    // The chosen drive's root in lower case, e.g. "c:\".
+    virtual QString driveText() const = 0;
+    // Re-read the drive map; the chosen drive stays and no drive change runs.
+    virtual void rereadDrives() = 0;
+
+    // ---- TreeDir. setTreePath runs the folder change (FileFlb follows) when
+    // the path changes; false (nothing moved) when the folder cannot be read.
+    virtual QString treePath() const = 0;
+    virtual bool setTreePath(const QString &path) = 0;
+    virtual bool refreshTree() = 0;
+
+    // ---- FileFlb
+    virtual QString filePath() const = 0;
+    virtual bool setFilePath(const QString &path) = 0;   // and re-read
+    virtual bool refreshFiles() = 0;
+    virtual int fileCount() const = 0;
+    virtual FolderEntry fileEntry(int index) const = 0;
+    virtual QString selectedFile() const = 0;             // "" when none
+    virtual QString filePattern() const = 0;
+    virtual void setFilePattern(const QString &pattern) = 0;
+
+    virtual void repaintFilesLbl() = 0;
+
+    // ---- text1: the exact text, every line with its own terminator.
+    virtual QString text() const = 0;
+    virtual void setText(const QString &text) = 0;
+    // Capacity of text1 in characters.
+    virtual qsizetype textCapacity() const = 0;
+
+    // ---- PatternBox (hidden)
+    virtual QString patternBoxText() const = 0;
+
+    // ---- Command1 (progress bar); width in twips
+    virtual void showProgress(int twips) = 0;
+    virtual void hideProgress() = 0;
+
+    // ---- label menu borders (press effect)
+    virtual void setBorder(MenuLabel label, bool single) = 0;
+    virtual bool hasBorder(MenuLabel label) const = 0;
+
+    // ---- viewer controls
+    virtual QString label9Caption() const = 0;
+    virtual void setLabel9Caption(const QString &caption) = 0;
+    virtual void setLabel9Visible(bool visible) = 0;   // with bulb_on_9
+    virtual bool label9Visible() const = 0;
+    virtual void hideLowertxtAndSaveMe() = 0;
+
+    // ---- the window itself (About box hides and shows it)
+    virtual QWidget *window() = 0;
+};
+
+// The two refresh sequences.
+void listRefresh(Surface &s);        // TreeDir, FileFlb, TreeDir, FilesLbl
+void shortListRefresh(Surface &s);   // FilesLbl, TreeDir, FileFlb
+
+// The press effect: border, Pause 0.04, the command, border removed.
+template <typename F>
+void pressEffect(Surface &s, MenuLabel label, F &&command);
+
+} // namespace tw
+
+#include "platform/services.h"
+
+template <typename F>
+void tw::pressEffect(Surface &s, MenuLabel label, F &&command)
+{
+    s.setBorder(label, true);
+    Pause(0.04f);
+    if (processEnded())
+        return;
+    command();
+    s.setBorder(label, false);
+}

@@ -1,0 +1,8 @@
+#pragma once
+#include "engine/surface.h"
+
+namespace tw {
+// The exit path: farewell text, two seconds, end of the process. Never
+// returns in a real run.
+void Exit_loop(Surface &s);
+} // namespace tw

@@ -1,0 +1,87 @@
+#pragma once
+// Test seams: scripted message boxes, recorded feedback, a fast clock and an
+// intercepted process end. Install a TestServices in a test's init() and
+// drop it in cleanup().
+
+#include "platform/filesystem.h"
+#include "platform/services.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <functional>
+
+namespace tw::test {
+
+// Answers message boxes from a script and records each one.
+class ScriptedDialogs : public DialogService {
+public:
+    Answer show(const Message &m) override;
+    QList<Message> shown;
+    QList<Answer> answers;   // taken in order; when empty: Yes / OK
+    // Called with each message before it is answered (e.g. to act "during" it).
+    std::function<void(const Message &)> onShow;
+};
+
+// Records sounds, beeps and pointer changes as lines:
+//   "sound <host path>", "sound <default>", "beep", "pointer hourglass",
+//   "pointer default".
+class RecordingFeedback : public Feedback {
+public:
+    void playSound(const QByteArray &hostPath) override;
+    void beep() override;
+    void setPointer(Pointer p) override;
+    QStringList events;
+    Pointer pointer = Pointer::Default;
+    int count(const QString &prefix) const;
+    void clear() { events.clear(); }
+};
+
+// A clock that moves `step` seconds at every reading, so a Pause of any
+// length processes events a few times and returns at once in real time.
+class SteppingClock : public Clock {
+public:
+    explicit SteppingClock(double step = 0.25) : step(step) {}
+    double now() override { t += step; return t; }
+    double t = 1000.0;
+    double step;
+};
+
+// Installs all seams for one test and removes them again.
+class TestServices {
+public:
+    TestServices();
+    ~TestServices();
+    ScriptedDialogs dialogs;
+    RecordingFeedback feedback;
+    SteppingClock clock;
+    QList<int> endCodes;     // every endProcess() call
+};
+
+// A temporary folder mapped as drive letters: c: is the folder itself,
+// other letters may be added with addDrive. Restores the previous map and
+// current folders on destruction.
+class DriveFixture {
+public:
+    DriveFixture();
+    ~DriveFixture();
+    bool isValid() const { return dir.isValid(); }
+    QByteArray host(const QString &relative = QString()) const;   // host path under the temp folder
+    QString hostStr(const QString &relative = QString()) const { return QString::fromUtf8(host(relative)); }
+    // Create a file (parents made), with optional contents.
+    void file(const QString &relative, const QByteArray &contents = QByteArray()) const;
+    void folder(const QString &relative) const;
+    // Map `letter` to a subfolder (created) of the temp folder.
+    void addDrive(QChar letter, const QString &relative);
+    // Names in a host folder, sorted, "." and ".." excluded.
+    QStringList names(const QString &relative = QString()) const;
+    // name -> contents of every regular file below the temp folder, for
+    // "nothing lost, nothing replaced" checks.
+    QStringList inventory() const;
+    QTemporaryDir dir;
+private:
+    QList<DriveMapping> m_savedMap;
+};
+
+} // namespace tw::test
