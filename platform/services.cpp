@@ -7,7 +7,7 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QMessageBox>
-#include <QPushButton>
+#include <QPointer>
 #include <QThread>
 #include <cstdio>
 #include <unistd.h>
@@ -26,31 +26,42 @@ class RealDialogs : public DialogService {
 public:
     Answer show(const Message &m) override
     {
-        QMessageBox box;
-        box.setIcon(QMessageBox::NoIcon);
-        box.setWindowTitle(m.effectiveTitle());
-        box.setText(m.text);
-        box.setTextFormat(Qt::PlainText);
+        // Owned by the window that is active (so the window manager keeps it
+        // above that window), held through a QPointer in case that window
+        // goes away while the box is open.
+        QPointer<QMessageBox> box = new QMessageBox(QApplication::activeWindow());
+        box->setIcon(QMessageBox::NoIcon);
+        // The window system fills an empty title with the program file's
+        // name; a single blank keeps the title bar empty.
+        const QString title = m.effectiveTitle();
+        box->setWindowTitle(title.isEmpty() ? QStringLiteral(" ") : title);
+        box->setText(m.text);
+        box->setTextFormat(Qt::PlainText);
         switch (m.buttons) {
         case Buttons::Ok:
-            box.setStandardButtons(QMessageBox::Ok);
-            box.setDefaultButton(QMessageBox::Ok);
+            box->setStandardButtons(QMessageBox::Ok);
+            box->setDefaultButton(QMessageBox::Ok);
             break;
         case Buttons::OkCancel:
-            box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
-            box.setDefaultButton(QMessageBox::Ok);
+            box->setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+            box->setDefaultButton(QMessageBox::Ok);
             break;
         case Buttons::YesNo:
-            box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
-            box.setDefaultButton(QMessageBox::Yes);
+            box->setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+            box->setDefaultButton(QMessageBox::Yes);
             break;
         }
-        const int r = box.exec();
+        const int r = box->exec();
+        delete box.data();
+        // Closing the box through its title bar counts as No (or Cancel).
         switch (r) {
         case QMessageBox::Yes: return Answer::Yes;
         case QMessageBox::No: return Answer::No;
         case QMessageBox::Cancel: return Answer::Cancel;
-        default: return m.buttons == Buttons::YesNo ? Answer::No : Answer::Ok;
+        case QMessageBox::Ok: return Answer::Ok;
+        default:
+            return m.buttons == Buttons::Ok ? Answer::Ok
+                 : m.buttons == Buttons::OkCancel ? Answer::Cancel : Answer::No;
         }
     }
 };
