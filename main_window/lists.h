@@ -18,7 +18,9 @@ public:
     bool setDrive(QChar letter);        // choose without raising driveChanged
     void reread();                      // re-read the map; chosen drive kept; no driveChanged
 signals:
-    void driveChanged(const QString &root);   // the user picked a drive
+    void driveChanged(const QString &root);   // the user picked another drive
+private:
+    QChar m_letter;                     // the chosen drive, lower case
 };
 
 // TreeDir: the path's ancestors from the root down as open folders, then the
@@ -35,6 +37,15 @@ public:
     bool reread();                      // same path, read again from disk
 signals:
     void pathChanged(const QString &path);
+protected:
+    void mouseDoubleClickEvent(QMouseEvent *e) override;
+    void keyPressEvent(QKeyEvent *e) override;   // Enter opens the current row
+private:
+    bool load(const QString &path, const QString &shown, bool keepPath);
+    void selectCurrent();
+    QString pathOfRow(int row) const;
+    bool openRow(int row);
+    QString m_path;
 };
 
 // FileFlb: the files of its folder matching its DOS pattern ("*.*" at
@@ -45,7 +56,9 @@ class FileList : public QListView {
 public:
     explicit FileList(QWidget *parent = nullptr);
     QString path() const;
-    bool setPath(const QString &path);  // and re-read; false when unreadable (list emptied)
+    // Point at a folder and read it. When it cannot be read the path is
+    // still taken, the list is emptied and the result is false.
+    bool setPath(const QString &path);
     bool reread();
     QString pattern() const;
     void setPattern(const QString &pattern);   // re-filters; keeps the selection when it still matches
@@ -53,9 +66,18 @@ public:
     FolderEntry entry(int index) const;
     QString selectedName() const;       // "" when none
     void setSelectedIndex(int index);   // -1: none
+    int selectedIndex() const;          // -1 when none
 signals:
     void entryDoubleClicked();          // DblClick
     void rightButtonReleased();         // MouseUp with the right button
+protected:
+    void mousePressEvent(QMouseEvent *e) override;
+    void mouseReleaseEvent(QMouseEvent *e) override;
+    void mouseDoubleClickEvent(QMouseEvent *e) override;
+private:
+    bool load(bool keepSelection);
+    QString m_path;
+    QString m_pattern;
 };
 
 } // namespace tw

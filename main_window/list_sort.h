@@ -1,0 +1,24 @@
+#pragma once
+// The order of names in the navigation lists: letter case ignored, runs of
+// digits compared by their value ("file2" before "file10").
+
+#include "platform/filesystem.h"
+#include <QString>
+#include <vector>
+
+namespace tw {
+
+// A key that orders names as a user expects when compared with plain
+// QString::compare (case sensitive, which is a fast code-unit compare): the
+// name case folded, each run of ASCII digits written as '0', the count of
+// its digits without leading zeros, then those digits.
+QString naturalSortKey(const QString &name);
+
+// Compares two names by their keys; names with equal keys fall back to
+// their plain text so the order is total.
+bool naturalLess(const QString &a, const QString &b);
+
+// Sorts entries by naturalSortKey of their names (ties: the raw bytes).
+void sortEntries(std::vector<FolderEntry> &entries);
+
+} // namespace tw
