@@ -1,6 +1,142 @@
-// STUB: replaced by the issue that builds it.
+// The current-folder batch rename: every file that FileFlb shows for the
+// folder open in the window gets its lower-case name, after one question.
+// Each failing step is reported and recovered from (application folder
+// current, lists refreshed, welcome text), and the command goes on with the
+// next step or file.
+
+#include "engine/command_support.h"
 #include "engine/commands.h"
+#include "engine/lowering.h"
+#include "platform/filesystem.h"
+#include "platform/services.h"
+
+#include <algorithm>
+#include <vector>
+
 namespace tw {
-int &batch_refused() { static int v = 0; return v; }
-void batchRename(Surface &) {}
+
+int &batch_refused()
+{
+    static int v = 0;
+    return v;
+}
+
+namespace {
+
+const QString &refusalText()
+{
+    static const QString t = QStringLiteral(
+        "Sorry doing the root of your drive is NOT a good idea! Please try another operation. "
+        "On the next version of Tarnwick, I'll address lowering files on rewritable CD ROM "
+        "drives and Networked drives");
+    return t;
+}
+
+QString questionText(const QString &batchFolder)
+{
+    return QStringLiteral("Change ALL files in  ") + batchFolder
+        + QStringLiteral("   to lower case?  Once the files are all changed to lower case, it is "
+                         "hard to change them back! Are YOU SURE wish to continue??");
+}
+
+// One step of the command: on failure the recovery runs, then the caller
+// goes on with its next step.
+inline void step(Surface &s, bool ok)
+{
+    if (!ok)
+        detail::batchRecovery(s);
+}
+
+} // namespace
+
+QString detail::runBatch(Surface &s)
+{
+    // 1, 2
+    batch_refused() = 0;
+    int width = 100;
+    clickCue();
+
+    // 3 - 8: bring the lists and the current folder in line.
+    step(s, s.setFilePath(s.treePath()));
+    step(s, fs().changeDrive(s.filePath()));
+    step(s, fs().changeFolder(s.treePath()));
+    {
+        const QString driveFolder = currentFolderOfChosenDrive(s);
+        step(s, !driveFolder.isEmpty() && s.setTreePath(driveFolder));
+    }
+    step(s, s.setTreePath(s.filePath()));
+    QString batchFolder = s.filePath();
+    step(s, fs().changeDrive(batchFolder));
+    step(s, fs().changeFolder(batchFolder));
+    step(s, s.refreshTree());
+    step(s, s.refreshFiles());
+    step(s, s.refreshTree());
+    s.repaintFilesLbl();
+
+    // 9: root guard, before any lowering.
+    if (rootGuard(batchFolder, batchGuardRoots())) {
+        notice(refusalText());
+        batch_refused() = 1;
+        return batchFolder;
+    }
+
+    // 10, 11
+    if (question(questionText(batchFolder)) != Answer::Yes) {
+        batch_refused() = 1;
+        return batchFolder;
+    }
+
+    // The files the user agreed to: what FileFlb shows now. Taken once, so a
+    // command run during one of the pauses below cannot change the batch's
+    // list under it.
+    const int count = s.fileCount();
+    std::vector<FolderEntry> files;
+    files.reserve(size_t(std::max(count, 0)));
+    for (int i = 0; i < count; ++i)
+        files.push_back(s.fileEntry(i));
+    const QString shownFolder = batchFolder;
+    QStringList leftAlone;
+
+    // 12
+    setPointer(Pointer::Hourglass);
+    Pause(0.75f);
+    if (processEnded())
+        return batchFolder;
+
+    // 13
+    for (const FolderEntry &file : files) {
+        if (!file.usable) {
+            leftAlone << joinSingle(shownFolder, file.name);
+            continue;
+        }
+        const QString oldName = file.name;
+        const QString newName = lowered(oldName);
+        s.setText(oldName + newName);
+        Pause(0.05f);
+        if (processEnded())
+            return batchFolder;
+        width += 100;
+        s.showProgress(width);
+        batchFolder = lowered(batchFolder);
+        const RenameResult r = fs().rename(joinBatch(batchFolder, oldName), joinBatch(batchFolder, newName));
+        step(s, r.ok());
+    }
+
+    // 14 - 17
+    s.hideProgress();
+    s.repaintFilesLbl();
+    step(s, s.refreshTree());
+    step(s, s.refreshFiles());
+    setPointer(Pointer::Default);
+    clickCue();
+
+    detail::noticeUnusable(leftAlone, false);
+    return shownFolder;
+}
+
+void batchRename(Surface &s)
+{
+    detail::runBatch(s);
+}
+
 } // namespace tw

@@ -1,6 +1,251 @@
-// STUB: replaced by the issue that builds it.
+// Folder-name lowering: Lowerfolders gives every immediate subfolder of the
+// current folder its lower-case name; LowerSubs (hidden Command2) lowers the
+// names of all folders below the working folder.
+
+#include "engine/command_support.h"
 #include "engine/commands.h"
+#include "engine/lowering.h"
+#include "platform/filesystem.h"
+#include "platform/services.h"
+
+#include <sys/stat.h>
+#include <vector>
+
 namespace tw {
-void Lowerfolders(Surface &) {}
-void LowerSubs(Surface &) {}
+
+namespace {
+
+const QString &dot() { static const QString t = QStringLiteral("."); return t; }
+const QString &dotDot() { static const QString t = QStringLiteral(".."); return t; }
+
+// Error path of Lowerfolders.
+void folderError(const QString &name)
+{
+    setPointer(Pointer::Default);
+    notice(QStringLiteral("Renameing folder ") + name + QStringLiteral(" has caused an error!"));
+}
+
+// A symbolic link to a folder counts as a folder; its name is lowered like
+// any other, but the walk below never goes through it (it may lead back up).
+bool isLink(const QString &path)
+{
+    const auto host = fs().resolve(path);
+    if (!host)
+        return false;
+    struct stat st;
+    return ::lstat(host->full().constData(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+bool walkedFolder(const FolderEntry &e)
+{
+    return e.isFolder() && !(e.attributes & (AttrHidden | AttrSystem));
+}
+
+// Lower the name of the folder `name` in `parent` and of every folder below
+// it, deepest first, so that no path still to be used changes before it is
+// used. Each failure is reported with the batch command's message and the
+// work goes on. Folders whose names are not valid text are collected in
+// `leftAlone`.
+void lowerTree(const QString &parent, const QString &name, QStringList &leftAlone)
+{
+    struct Node {
+        QString parent;
+        QString name;
+        bool opened;
+    };
+    std::vector<Node> stack;
+    stack.push_back({parent, name, false});
+    while (!stack.empty()) {
+        if (!stack.back().opened) {
+            stack.back().opened = true;
+            const QString path = joinSingle(stack.back().parent, stack.back().name);
+            if (isLink(path))
+                continue;
+            const auto entries = fs().listFolder(path);
+            if (!entries) {
+                setPointer(Pointer::Default);
+                notice(detail::batchErrorText());
+                continue;
+            }
+            for (const FolderEntry &e : *entries) {
+                if (!walkedFolder(e))
+                    continue;
+                if (e.usable)
+                    stack.push_back({path, e.name, false});
+                else
+                    leftAlone << joinSingle(path, e.name);
+            }
+            continue;
+        }
+        const Node node = stack.back();
+        stack.pop_back();
+        const RenameResult r = fs().rename(joinSingle(node.parent, node.name),
+                                           joinSingle(node.parent, lowered(node.name)));
+        if (!r.ok()) {
+            setPointer(Pointer::Default);
+            notice(detail::batchErrorText());
+        }
+    }
+}
+
+} // namespace
+
+void Lowerfolders(Surface &s)
+{
+    // 1
+    clickCue();
+
+    // 2: the lists cannot be brought to the folder; say so as the error path
+    // does before the walk has a name.
+    {
+        bool ok = s.setFilePath(s.treePath()) && fs().changeFolder(s.filePath());
+        const QString driveFolder = detail::currentFolderOfChosenDrive(s);
+        ok = ok && !driveFolder.isEmpty() && s.setFilePath(driveFolder) && fs().changeFolder(s.filePath());
+        if (!ok) {
+            folderError(QString());
+            return;
+        }
+    }
+
+    // 3, 4: from here on any failure ends the command through the error path.
+    {
+        const QString driveFolder = detail::currentFolderOfChosenDrive(s);
+        const bool ok = !driveFolder.isEmpty() && s.setTreePath(driveFolder)
+            && s.setFilePath(s.treePath()) && fs().changeDrive(s.treePath())
+            && fs().changeFolder(s.treePath()) && fs().changeFolder(s.filePath())
+            && s.refreshTree() && s.refreshFiles() && s.refreshTree();
+        if (!ok) {
+            folderError(QString());
+            return;
+        }
+        s.repaintFilesLbl();
+    }
+
+    // 5, 6
+    clickCue();
+    const QString walked = detail::walkedPath(fs().currentFolder());
+
+    // 7: the walk reads the folder when it starts, so each subfolder is met
+    // once although it is renamed while the walk goes on.
+    EntryWalk walk;
+    QString name = walk.start(walked, AttrFolder);
+    if (walk.failed()) {
+        folderError(QString());
+        return;
+    }
+    QStringList leftAlone;
+    if (!walk.unusable().isEmpty()) {
+        const QString folder = detail::folderOfWalkedPath(walked);
+        for (const QString &n : detail::unusableSubfolders(folder))
+            leftAlone << joinSingle(folder, n);
+    }
+    while (!name.isEmpty()) {
+        if (name != dot() && name != dotDot()) {
+            const auto attrs = fs().attributes(walked + name);
+            if (!attrs) {
+                folderError(name);
+                detail::noticeUnusable(leftAlone, true);
+                return;
+            }
+            if ((*attrs & AttrFolder) && !fs().rename(name, lowered(name)).ok()) {
+                folderError(name);
+                detail::noticeUnusable(leftAlone, true);
+                return;
+            }
+        }
+        name = walk.next();
+    }
+
+    // 8
+    setPointer(Pointer::Default);
+    clickCue();
+    s.repaintFilesLbl();
+    if (!s.refreshTree() || !s.refreshFiles()) {
+        folderError(QString());
+        detail::noticeUnusable(leftAlone, true);
+        return;
+    }
+    setPointer(Pointer::Default);
+    detail::noticeUnusable(leftAlone, true);
+}
+
+void LowerSubs(Surface &s)
+{
+    // Each failing step is reported with the batch command's message and the
+    // command goes on.
+    auto step = [](bool ok) {
+        if (!ok) {
+            setPointer(Pointer::Default);
+            notice(detail::batchErrorText());
+        }
+    };
+
+    // 1
+    step(s.setFilePath(s.treePath()));
+    step(fs().changeFolder(s.filePath()));
+    // 2
+    {
+        const QString driveFolder = detail::currentFolderOfChosenDrive(s);
+        step(!driveFolder.isEmpty() && s.setFilePath(driveFolder));
+    }
+    QString working = s.filePath();
+    // 3
+    notice(QStringLiteral("This will lower case name for the folders ") + working
+           + QStringLiteral(" and all below it"));
+    // 4
+    step(fs().changeFolder(working));
+    // 5
+    if (working == QStringLiteral("a:\\")) {
+        batchRename(s);
+        return;
+    }
+    static const QStringList refusedRoots = {
+        QStringLiteral("c:\\"), QStringLiteral("d:\\"), QStringLiteral("e:\\"), QStringLiteral("f:\\"),
+        QStringLiteral("g:\\"), QStringLiteral("h:\\"), QStringLiteral("i:\\"), QStringLiteral("j:\\"),
+    };
+    if (rootGuard(working, refusedRoots)) {
+        notice(QStringLiteral("Root NOT recommended for this operation!"));
+        return;
+    }
+
+    // 6
+    step(s.setFilePath(s.treePath()));
+    working = s.filePath();
+    step(fs().changeFolder(working));
+    const QString walked = detail::walkedPath(working);
+    const QString folder = detail::folderOfWalkedPath(walked);
+
+    // The loop: one pass per immediate subfolder, in the walk's order. A
+    // pass lowers the names of every folder in that subfolder's tree,
+    // deepest first, and last the subfolder itself; the working folder's
+    // own name stays, as the lists and the current folder use it.
+    EntryWalk walk;
+    QString name = walk.start(walked, AttrFolder);
+    step(!walk.failed());
+    QStringList leftAlone;
+    if (!walk.unusable().isEmpty()) {
+        for (const QString &n : detail::unusableSubfolders(folder))
+            leftAlone << joinSingle(folder, n);
+    }
+    while (!name.isEmpty()) {
+        if (name != dot() && name != dotDot()) {
+            const auto attrs = fs().attributes(walked + name);
+            if (attrs && (*attrs & AttrFolder)) {
+                setPointer(Pointer::Hourglass);
+                lowerTree(folder, name, leftAlone);
+                s.hideProgress();
+                shortListRefresh(s);
+                setPointer(Pointer::Default);
+                clickCue();
+                s.setText(detail::doneText());
+                Pause(0.5f);
+                if (processEnded())
+                    return;
+            }
+        }
+        name = walk.next();
+    }
+    detail::noticeUnusable(leftAlone, true);
+}
+
 } // namespace tw

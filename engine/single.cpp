@@ -1,5 +1,61 @@
-// STUB: replaced by the issue that builds it.
+// Single-file rename: a double click on a file in FileFlb offers to lower
+// the name of that one file.
+
+#include "engine/command_support.h"
 #include "engine/commands.h"
+#include "engine/lowering.h"
+#include "platform/filesystem.h"
+#include "platform/services.h"
+
 namespace tw {
-void ViewFileBtn(Surface &) {}
+
+namespace {
+
+// The file list's entry for the selected name; usable unless the list marks
+// it otherwise.
+bool selectionUsable(const Surface &s, const QString &selected)
+{
+    const int count = s.fileCount();
+    for (int i = 0; i < count; ++i) {
+        const FolderEntry e = s.fileEntry(i);
+        if (e.name == selected)
+            return e.usable;
+    }
+    return true;
+}
+
+} // namespace
+
+void ViewFileBtn(Surface &s)
+{
+    const QString selected = s.selectedFile();
+    if (selected.isEmpty())
+        return;
+
+    const QString oldPath = joinSingle(s.treePath(), selected);
+    if (!selectionUsable(s, selected)) {
+        detail::noticeUnusable({oldPath}, false);
+        return;
+    }
+    const QString newPath = lowered(oldPath);
+
+    tripleBeep();
+    const Answer a = question(QStringLiteral("Change ") + oldPath + QStringLiteral(" to ") + newPath
+                                  + QStringLiteral(" ?"),
+                              QString());
+    if (a != Answer::Yes)
+        return;
+
+    setPointer(Pointer::Hourglass);
+    Pause(0.75f);
+    if (processEnded())
+        return;
+    const RenameResult r = fs().rename(oldPath, newPath);
+    setPointer(Pointer::Default);
+    // The file keeps its name; say so rather than leave the user guessing.
+    if (!r.ok())
+        notice(detail::batchErrorText());
+    s.refreshFiles();
+}
+
 } // namespace tw

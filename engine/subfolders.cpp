@@ -1,9 +1,257 @@
-// STUB: replaced by the issue that builds it.
+// Subfolder file rename: after the batch rename of the current folder, the
+// walk visits each immediate subfolder and lowers the names of the files
+// FileFlb shows there. Failures do not stop the walk; the files that kept
+// their names are listed in one notice when the walk ends.
+
+#include "engine/command_support.h"
 #include "engine/commands.h"
+#include "engine/lowering.h"
+#include "platform/filesystem.h"
+#include "platform/services.h"
+
+#include <vector>
+
 namespace tw {
-void recursive(Surface &) {}
-void doit3(Surface &, QString &, QString &) {}
-void doallSubsCommand(Surface &) {}
-void label2Command(Surface &) {}
-void doSubsCommand(Surface &) {}
+
+namespace {
+
+// What one walk could not do, told to the user once when it ends.
+struct WalkReport {
+    QStringList failed;            // files whose rename failed
+    QStringList unusableFiles;     // files left alone: names not valid text
+    QStringList notEntered;        // subfolders that could not be opened
+    QStringList unusableFolders;   // subfolders not visited: names not valid text
+
+    void show() const
+    {
+        QStringList parts;
+        auto add = [&parts](const QString &head, const QStringList &paths) {
+            if (!paths.isEmpty())
+                parts << head + QStringLiteral("\n") + paths.join(QLatin1Char('\n'));
+        };
+        add(QStringLiteral("These files in the subfolders kept their names, because renaming them failed:"),
+            failed);
+        add(QStringLiteral("These subfolders could not be opened, so the files in them kept their names:"),
+            notEntered);
+        add(QStringLiteral("These files kept their names: their names are not valid text, so they "
+                           "cannot be lowered safely:"),
+            unusableFiles);
+        add(QStringLiteral("These subfolders were not opened: their names are not valid text:"),
+            unusableFolders);
+        if (!parts.isEmpty())
+            notice(parts.join(QStringLiteral("\n\n")));
+    }
+};
+
+// The report of the walk in progress. A walk started by a command run during
+// one of the pauses gets its own and hands the outer one back when it ends.
+WalkReport *g_report = nullptr;
+
+class ReportScope {
+public:
+    explicit ReportScope(WalkReport *r) : m_saved(g_report) { g_report = r; }
+    ~ReportScope() { g_report = m_saved; }
+    ReportScope(const ReportScope &) = delete;
+    ReportScope &operator=(const ReportScope &) = delete;
+private:
+    WalkReport *m_saved;
+};
+
+const QString &dot() { static const QString t = QStringLiteral("."); return t; }
+const QString &dotDot() { static const QString t = QStringLiteral(".."); return t; }
+
+// The batch rename, then the walk. A recovery inside the batch makes the
+// application folder current; the walk still belongs to the folder the user
+// chose, so that folder is made current again first.
+void walkAfterBatch(Surface &s, const QString &batchFolder)
+{
+    if (!batchFolder.isEmpty()) {
+        fs().changeDrive(batchFolder);
+        fs().changeFolder(batchFolder);
+    }
+    recursive(s);
+}
+
+} // namespace
+
+void doit3(Surface &s, QString &MyName, QString &MyPath)
+{
+    WalkReport own;
+    WalkReport &report = g_report ? *g_report : own;
+    const QString walkedFolder = detail::folderOfWalkedPath(MyPath);
+    const QString subfolder = joinSingle(walkedFolder, MyName);
+
+    // 1
+    clickCue();
+    clickCue();
+    Pause(0.5f);
+    if (processEnded())
+        return;
+
+    // 2, 3: a failure abandons this subfolder. The subfolder is addressed
+    // through the walked folder, so a command run during the pause that
+    // moved the current folder cannot send the walk elsewhere.
+    if (!fs().changeFolder(MyPath + MyName)) {
+        report.notEntered << subfolder;
+        own.show();
+        return;
+    }
+    {
+        const QString driveFolder = detail::currentFolderOfChosenDrive(s);
+        if (driveFolder.isEmpty() || !s.setTreePath(driveFolder)) {
+            report.notEntered << subfolder;
+            fs().changeFolder(walkedFolder);
+            own.show();
+            return;
+        }
+    }
+
+    // 4: from here on failures are noted and the next step runs.
+    fs().changeDrive(s.treePath());
+    fs().changeFolder(s.treePath());
+    fs().changeFolder(s.filePath());
+    listRefresh(s);
+    // The folder and the files this per-folder rename works on, taken once.
+    const QString here = fs().currentFolder();
+    const int count = s.fileCount();
+    std::vector<FolderEntry> files;
+    files.reserve(size_t(count > 0 ? count : 0));
+    for (int i = 0; i < count; ++i)
+        files.push_back(s.fileEntry(i));
+
+    // 5
+    clickCue();
+    setPointer(Pointer::Hourglass);
+    Pause(0.5f);
+    if (processEnded())
+        return;
+
+    // 6
+    int width = 100;
+    const QString prefix = here + QLatin1Char('\\');
+    for (const FolderEntry &file : files) {
+        if (!file.usable) {
+            report.unusableFiles << prefix + file.name;
+            continue;
+        }
+        const QString oldPath = prefix + file.name;
+        const QString newPath = prefix + lowered(file.name);
+        s.setText(oldPath + QLatin1Char(' ') + newPath);
+        Pause(0.05f);
+        if (processEnded())
+            return;
+        width += 100;
+        s.showProgress(width);
+        if (!fs().rename(oldPath, newPath).ok())
+            report.failed << oldPath;
+    }
+
+    // 7
+    s.hideProgress();
+    shortListRefresh(s);
+    setPointer(Pointer::Default);
+    clickCue();
+    s.setText(detail::doneText());
+    Pause(0.5f);
+    if (processEnded())
+        return;
+
+    // 8: back to the walked folder.
+    fs().changeFolder(walkedFolder);
+    s.setFilePath(walkedFolder);
+    s.setTreePath(walkedFolder);
+    fs().changeDrive(s.treePath());
+    fs().changeFolder(s.treePath());
+    fs().changeFolder(s.filePath());
+    listRefresh(s);
+
+    own.show();
+}
+
+void recursive(Surface &s)
+{
+    WalkReport report;
+    ReportScope scope(&report);
+
+    // 1: without the lists in the folder the walk does not know where it is.
+    {
+        const QString driveFolder = detail::currentFolderOfChosenDrive(s);
+        if (driveFolder.isEmpty() || !s.setTreePath(driveFolder) || !s.setFilePath(s.treePath())) {
+            notice(detail::batchErrorText());
+            return;
+        }
+    }
+
+    // 2, 3: from here on failures are ignored.
+    fs().changeDrive(s.treePath());
+    fs().changeFolder(s.treePath());
+    fs().changeFolder(s.filePath());
+    listRefresh(s);
+
+    // 4
+    QString MyPath = detail::walkedPath(fs().currentFolder());
+
+    // 5: this walk's own position; walks started meanwhile keep theirs.
+    EntryWalk walk;
+    QString name = walk.start(MyPath, AttrFolder);
+    while (!name.isEmpty()) {
+        if (name != dot() && name != dotDot()) {
+            const auto attrs = fs().attributes(MyPath + name);
+            if (attrs && (*attrs & AttrFolder)) {
+                QString MyName = name;
+                doit3(s, MyName, MyPath);
+                if (processEnded())
+                    return;
+            }
+        }
+        name = walk.next();
+    }
+
+    // 6
+    if (!walk.unusable().isEmpty()) {
+        const QString folder = detail::folderOfWalkedPath(MyPath);
+        for (const QString &n : detail::unusableSubfolders(folder))
+            report.unusableFolders << joinSingle(folder, n);
+    }
+    report.show();
+}
+
+void doallSubsCommand(Surface &s)
+{
+    const QString folder = detail::runBatch(s);
+    if (processEnded() || batch_refused() == 1)
+        return;
+    walkAfterBatch(s, folder);
+}
+
+void label2Command(Surface &s)
+{
+    s.setBorder(MenuLabel::Label2, true);
+    Pause(0.04f);
+    if (processEnded())
+        return;
+    const QString folder = detail::runBatch(s);
+    if (processEnded())
+        return;
+    if (batch_refused() == 1) {
+        s.setBorder(MenuLabel::Label2, false);
+        return;
+    }
+    walkAfterBatch(s, folder);
+    if (processEnded())
+        return;
+    s.setBorder(MenuLabel::Label2, false);
+    clickCue();
+    if (question(QStringLiteral("Lower case on folders too?")) == Answer::Yes)
+        Lowerfolders(s);
+}
+
+void doSubsCommand(Surface &s)
+{
+    const QString folder = detail::runBatch(s);
+    if (processEnded())
+        return;
+    walkAfterBatch(s, folder);
+}
+
 } // namespace tw

@@ -1,0 +1,48 @@
+#pragma once
+// Texts and small steps shared by the rename commands (batch.cpp,
+// single.cpp, subfolders.cpp, folders.cpp). Not part of the window's
+// interface.
+
+#include "engine/surface.h"
+#include <QString>
+#include <QStringList>
+
+namespace tw::detail {
+
+// The batch rename command's error message, also used by the single-file
+// rename and LowerSubs for their failures.
+const QString &batchErrorText();
+// "Thank you for choosing Tarnwick!"
+const QString &welcomeText();
+// "Done! " (with its trailing blank)
+const QString &doneText();
+
+// Recovery of the batch rename command: pointer to the default, the error
+// message, the application folder current, list refresh, welcome text.
+void batchRecovery(Surface &s);
+
+// The batch rename command itself; returns the batch folder it worked on
+// (as far as it could be read), so the subfolder commands can start their
+// walk there.
+QString runBatch(Surface &s);
+
+// A folder path followed by "\", where "a:\\" becomes "a:\" and the other
+// roots keep the doubled separator ("c:\\").
+QString walkedPath(const QString &folder);
+// The folder a walked path names, as the lists take it: trailing "\"
+// removed except for a root ("c:\docs\" -> "c:\docs", "c:\\" -> "c:\").
+QString folderOfWalkedPath(const QString &walked);
+
+// The current folder of the drive chosen in DiskDrv ("" when unmapped).
+QString currentFolderOfChosenDrive(const Surface &s);
+
+// One notice (program title) listing names a command left alone because
+// the names cannot be carried as text; nothing when the list is empty.
+void noticeUnusable(const QStringList &paths, bool folders);
+
+// Escaped names of the subfolders of `folderPath` that the entry walk
+// skips because their names cannot be carried as text (hidden and system
+// entries left out, as the walk leaves them out).
+QStringList unusableSubfolders(const QString &folderPath);
+
+} // namespace tw::detail
