@@ -7,6 +7,7 @@
 #include "engine/surface.h"
 #include <QMainWindow>
 
+class QAction;
 class QPushButton;
 
 namespace tw {
@@ -15,6 +16,9 @@ class DriveList;
 class FolderList;
 class FileList;
 class TextBox;
+class ClickLabel;
+class PatternBox;
+class Backdrop;
 
 class Form1 : public QMainWindow, public Surface {
     Q_OBJECT
@@ -55,6 +59,9 @@ public:
     void hideLowertxtAndSaveMe() override;
     QWidget *window() override { return this; }
 
+    // The outer size of the window, frame included, in pixels.
+    static QSize outerSize();
+
     DriveList *DiskDrv = nullptr;
     FolderList *TreeDir = nullptr;
     FileList *FileFlb = nullptr;
@@ -63,6 +70,40 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *e) override;   // runs the exit path
+    void showEvent(QShowEvent *e) override;      // first show: outer size, centred
+
+private:
+    void buildMenu();
+    void buildLists();
+    void buildLabelMenu();
+    void buildHiddenControls();
+    void bindEvents();
+
+    ClickLabel *menuLabel(int number) const;
+
+    // Event handlers, named after their control and event.
+    void Label1_Click();
+    void Label2_Click();
+    void Label3_Click();
+    void Label4_Click();
+    void Label5_Click();
+    void Label7_Click();
+    void Label8_Click();
+    void Label9_Click();
+    void DiskDrv_Change(const QString &root);
+    void TreeDir_Change(const QString &path);
+    void FileFlb_MouseUp();
+    void placeOnScreen();
+
+    Backdrop *m_backdrop = nullptr;
+    ClickLabel *m_labels[11] = {};   // Label1 .. Label10 by number
+    ClickLabel *m_filesLbl = nullptr;
+    PatternBox *m_patternBox = nullptr;
+    QPushButton *m_lowertxt = nullptr;
+    QPushButton *m_saveMe = nullptr;
+    QAction *m_doit2 = nullptr;
+    ClickLabel *m_bulbOn9 = nullptr;
+    bool m_placed = false;
 };
 
 // 15 twips are one pixel.

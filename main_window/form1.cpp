@@ -1,0 +1,603 @@
+#include "main_window/form1.h"
+
+#include "engine/commands.h"
+#include "info_windows/info.h"
+#include "main_window/exit_path.h"
+#include "main_window/form_widgets.h"
+#include "main_window/lists.h"
+#include "main_window/text_box.h"
+#include "platform/filesystem.h"
+#include "platform/services.h"
+#include "viewer/viewer.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+#include <QWindow>
+
+// The pictures are compiled into a static library; make sure they are linked
+// and registered.
+static void initAssets()
+{
+    Q_INIT_RESOURCE(assets);
+}
+
+namespace tw {
+
+namespace {
+
+const QColor Blue0C0(0x00, 0x00, 0xC0);   // #0000C0
+const QColor BlueFF(0x00, 0x00, 0xFF);    // #0000FF
+const QColor RedFF(0xFF, 0x00, 0x00);     // #FF0000
+
+QString str(const char *latin1) { return QString::fromLatin1(latin1); }
+
+QRect twipRect(int left, int top, int width, int height)
+{
+    return QRect(twips(left), twips(top), twips(width), twips(height));
+}
+
+// The faces the window was designed with, mapped to what a Linux desktop
+// has: Arial to Liberation Sans (same metrics); MS Sans Serif, the bitmap
+// face of the old dialogs, to the nearest sans face.
+enum class Face { MsSansSerif, Arial };
+
+QFont faceFont(Face face, qreal points, bool bold = false, bool italic = false, bool underline = false)
+{
+    QFont f;
+    if (face == Face::Arial)
+        f.setFamilies({str("Liberation Sans"), str("Arial"), str("Arimo")});
+    else
+        f.setFamilies({str("MS Sans Serif"), str("Microsoft Sans Serif"), str("Liberation Sans"),
+                       str("DejaVu Sans")});
+    f.setStyleHint(QFont::SansSerif);
+    f.setPointSizeF(points);
+    f.setBold(bold);
+    f.setItalic(italic);
+    f.setUnderline(underline);
+    return f;
+}
+
+void setColours(QWidget *w, const QColor &back, const QColor &text)
+{
+    QPalette pal = w->palette();
+    if (back.isValid()) {
+        pal.setColor(QPalette::Base, back);
+        pal.setColor(QPalette::Button, back);
+        pal.setColor(QPalette::Window, back);
+    }
+    if (text.isValid()) {
+        pal.setColor(QPalette::Text, text);
+        pal.setColor(QPalette::ButtonText, text);
+        pal.setColor(QPalette::WindowText, text);
+    }
+    w->setPalette(pal);
+}
+
+const char *const DriveMessage =
+    "I am sorry an error has occured. Please RECHECK the drive that you are on and retry the operation again.";
+
+} // namespace
+
+// ------------------------------------------------------------------ layout
+
+Form1::Form1(QWidget *parent) : QMainWindow(parent)
+{
+    initAssets();
+    setObjectName(str("Form1"));
+    setWindowTitle(str("Tarnwick, Beta Retail Version"));
+    QIcon icon;
+    for (const char *file : {":/tarnwick/icons/tarnwick16.png", ":/tarnwick/icons/tarnwick32.png",
+                             ":/tarnwick/icons/tarnwick.png"})
+        icon.addFile(str(file));
+    setWindowIcon(icon);
+
+    m_backdrop = new Backdrop(this);
+    m_backdrop->setObjectName(str("Form1Client"));
+    m_backdrop->setPicture(QPixmap(str(":/tarnwick/background.png")));
+    m_backdrop->setFont(faceFont(Face::MsSansSerif, 7.8));
+    setCentralWidget(m_backdrop);
+
+    buildMenu();
+    buildLists();
+    buildLabelMenu();
+    buildHiddenControls();
+    bindEvents();
+
+    resize(outerSize());
+
+    // The lists begin at the folder that is current when the window is made.
+    const QString start = fs().currentFolder();
+    if (!start.isEmpty()) {
+        DiskDrv->setDrive(start.at(0));
+        TreeDir->setPath(start);
+        if (FileFlb->path() != TreeDir->path())
+            FileFlb->setPath(TreeDir->path());
+    }
+}
+
+Form1::~Form1() = default;
+
+QSize Form1::outerSize()
+{
+    return QSize(twips(9504) + 1, twips(6936) + 1);   // 9504 x 6936 twips, rounded
+}
+
+void Form1::buildMenu()
+{
+    QMenu *file = menuBar()->addMenu(str("&File"));
+    file->setObjectName(str("nothing"));
+    auto entry = [file](const char *name, const char *caption) {
+        QAction *a = file->addAction(str(caption));
+        a->setObjectName(str(name));
+        return a;
+    };
+    m_doit2 = entry("doit2", "&Change ALL To Lower case ");
+    m_doit2->setCheckable(true);
+    m_doit2->setChecked(true);
+    entry("doall_subs", "Change &ALL Files in current PLUS all files in Subdirectories to Lower Case");
+    entry("openfile", "&Open File for Viewing");
+    entry("mapnet", "Map Network Dirve");
+    entry("helpme", "&Help");
+    entry("clearme", "&Cancel or clear Text Box");
+    entry("LowerFoldersNames", "Lower Folders Names");
+    entry("about1", "&AbOut tHiS prOgRam");
+    entry("quits1", "&Exit");
+}
+
+void Form1::buildLists()
+{
+    QWidget *client = m_backdrop;
+
+    auto *command3 = new QPushButton(str("Network Drives"), client);
+    command3->setObjectName(str("Command3"));
+    command3->setGeometry(twipRect(4680, 840, 1212, 252));
+    command3->setFont(faceFont(Face::Arial, 7.8));
+
+    DiskDrv = new DriveList(client);
+    DiskDrv->setObjectName(str("DiskDrv"));
+    DiskDrv->setGeometry(twipRect(4080, 1200, 2535, 315));
+    DiskDrv->setFont(faceFont(Face::MsSansSerif, 7.8));
+    setColours(DiskDrv, QColor(0xC0, 0xC0, 0xC0), Qt::black);
+    DiskDrv->setToolTip(str("Change your drive letter here"));
+
+    TreeDir = new FolderList(client);
+    TreeDir->setObjectName(str("TreeDir"));
+    TreeDir->setGeometry(twipRect(4140, 1500, 2430, 3690));
+    TreeDir->setFont(faceFont(Face::MsSansSerif, 7.8));
+    setColours(TreeDir, QColor(0xE0, 0xE0, 0xE0), QColor());
+    TreeDir->setToolTip(str("Double click to open this folder"));
+
+    FileFlb = new FileList(client);
+    FileFlb->setObjectName(str("FileFlb"));
+    FileFlb->setGeometry(twipRect(6600, 1200, 2595, 3912));
+    FileFlb->setFont(faceFont(Face::MsSansSerif, 7.8));
+    setColours(FileFlb, QColor(0xE0, 0xE0, 0xE0), QColor());
+    FileFlb->setToolTip(str("Double click a file to change it to lower case.   RIGHT click a file to view it!"));
+
+    text1 = new TextBox(client);
+    text1->setObjectName(str("text1"));
+    text1->setGeometry(twipRect(4200, 5280, 5055, 1455));
+    text1->setFont(faceFont(Face::MsSansSerif, 7.8));
+    setColours(text1, QColor(0xE0, 0xE0, 0xE0), QColor());
+    text1->setLineWrapMode(QPlainTextEdit::NoWrap);
+    text1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    text1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    text1->setExactText(str("Click a file ONCE, then on the menu, select Open File to view. \r\n"));
+
+    auto *label10 = new ClickLabel(client);
+    label10->setObjectName(str("Label10"));
+    label10->setGeometry(twipRect(120, 120, 972, 612));
+    QPalette pal = label10->palette();
+    pal.setColor(QPalette::Window, label10->palette().color(QPalette::Base));
+    label10->setPalette(pal);
+    label10->setAutoFillBackground(true);
+    m_labels[10] = label10;
+
+    m_filesLbl = new ClickLabel(client);
+    m_filesLbl->setObjectName(str("FilesLbl"));
+    m_filesLbl->setGeometry(twipRect(7560, 600, 135, 255));
+    m_filesLbl->setAutoFillBackground(false);
+
+    // The strip along the bottom in which the progress bar grows.
+    auto *line1 = new LineWidget(Blue0C0, client);
+    line1->setObjectName(str("Line1"));
+    line1->setGeometry(0, twips(6720), twips(9480) + 1, 1);
+    auto *line2 = new LineWidget(Blue0C0, client);
+    line2->setObjectName(str("Line2"));
+    line2->setGeometry(twips(9480), twips(6720), 1, twips(6960 - 6720) + 1);
+
+    Command1 = new QPushButton(client);
+    Command1->setObjectName(str("Command1"));
+    Command1->setGeometry(twipRect(0, 6720, 135, 255));
+    Command1->setFlat(true);
+    Command1->setFocusPolicy(Qt::NoFocus);
+    Command1->setStyleSheet(str("QPushButton { background-color: #0000FF; border: none; }"));
+    Command1->hide();
+}
+
+void Form1::buildLabelMenu()
+{
+    QWidget *client = m_backdrop;
+    const QPixmap on(str(":/tarnwick/lamp_blue.png"));
+    const QPixmap off(str(":/tarnwick/lamp_grey.png"));
+
+    auto lamp = [&](const QString &name, const QPixmap &picture, int left, int top, bool visible) {
+        auto *l = new ClickLabel(client);
+        l->setObjectName(name);
+        l->setGeometry(twipRect(left, top, 204, 204));
+        l->setPixmap(picture);
+        l->setScaledContents(true);
+        l->setVisible(visible);
+        return l;
+    };
+
+    struct Row {
+        int number;
+        const char *caption;
+        int top, lampTop, left, width, height;
+        QFont font;
+        QColor colour;
+        bool visible;
+    };
+    const Row rows[] = {
+        {1, "Change Files To Lower case", 1080, 1080, 360, 3135, 375,
+         faceFont(Face::MsSansSerif, 12, true, true), Blue0C0, true},
+        {2, "Change ALL Files in ALL Subdirectories To Lower", 1680, 1680, 360, 3135, 615,
+         faceFont(Face::MsSansSerif, 7.8, true, true), Blue0C0, true},
+        {3, "Open File for Viewing", 2280, 2280, 360, 3135, 375,
+         faceFont(Face::Arial, 14.4, false, true), Blue0C0, true},
+        {9, "Covert ALL text to lower case?", 2880, 2880, 240, 3495, 615,
+         faceFont(Face::Arial, 14.4, true), BlueFF, false},
+        {4, "Help", 3720, 3840, 360, 3135, 495, faceFont(Face::Arial, 18, true), BlueFF, true},
+        {5, "Cancel or clear text box", 4320, 4320, 360, 3135, 375,
+         faceFont(Face::Arial, 14.4, false, true), Blue0C0, true},
+        {7, "AbOut tHiS prOgRam", 5040, 5040, 360, 3135, 375, faceFont(Face::Arial, 9.6), Blue0C0, true},
+        {8, "Exit", 5880, 6000, 360, 3135, 495, faceFont(Face::Arial, 12, true, false, true), RedFF, true},
+        // The row outside the right edge, never shown.
+        {6, "Read license Agreement", 5880, 5880, 9600, 3135, 375, faceFont(Face::Arial, 9.6), Blue0C0, false},
+    };
+
+    for (const Row &r : rows) {
+        auto *label = new ClickLabel(client);
+        label->setObjectName(str("Label") + QString::number(r.number));
+        label->setText(str(r.caption));
+        label->setGeometry(twipRect(r.left, r.top, r.width, r.height));
+        label->setFont(r.font);
+        label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+        label->setWordWrap(true);
+        label->setAutoFillBackground(true);
+        setColours(label, Qt::white, r.colour);
+        label->setFrameShape(QFrame::NoFrame);
+        label->setVisible(r.visible);
+        m_labels[r.number] = label;
+
+        const QString n = QString::number(r.number);
+        if (r.number == 6) {
+            lamp(str("bulb_on_6"), on, 9480, r.lampTop, false);   // no Click
+            auto *twin = lamp(str("bulb_off_6"), off, 9240, r.lampTop, false);
+            connect(twin, &ClickLabel::clicked, label, &ClickLabel::clicked);
+            continue;
+        }
+        auto *bulbOn = lamp(str("bulb_on_") + n, on, 0, r.lampTop, r.visible);
+        connect(bulbOn, &ClickLabel::clicked, label, &ClickLabel::clicked);
+        if (r.number == 9) {
+            m_bulbOn9 = bulbOn;
+            continue;
+        }
+        auto *bulbOff = lamp(str("bulb_off_") + n, off, 0, r.lampTop, false);
+        connect(bulbOff, &ClickLabel::clicked, label, &ClickLabel::clicked);
+    }
+}
+
+void Form1::buildHiddenControls()
+{
+    QWidget *client = m_backdrop;
+    auto button = [client](const char *name, const char *caption, int l, int t, int w, int h,
+                           const QColor &back, const char *tip) {
+        auto *b = new QPushButton(str(caption), client);
+        b->setObjectName(str(name));
+        b->setGeometry(twipRect(l, t, w, h));
+        if (back.isValid()) {
+            setColours(b, back, QColor());
+            b->setAutoFillBackground(true);
+        }
+        if (tip)
+            b->setToolTip(str(tip));
+        b->hide();
+        return b;
+    };
+
+    m_patternBox = new PatternBox(client);
+    m_patternBox->setObjectName(str("PatternBox"));
+    m_patternBox->setGeometry(twipRect(4320, 4680, 192, 285));
+    m_patternBox->setFont(faceFont(Face::MsSansSerif, 7.8, true));
+    setColours(m_patternBox, QColor(0xC0, 0xC0, 0xC0), QColor(0x00, 0xFF, 0xFF));
+    m_patternBox->hide();
+
+    button("doit", "Change ALL Files in Current Directory to Lower caps", 9840, 1440, 1800, 495,
+           QColor(0xC0, 0xC0, 0xFF),
+           "Clicking this button will change ALL files in the current directory ONLY!");
+    button("DO_SUBS",
+           "Change ALL Files in Current Directory PLUS all files in Subdirectories to lower case.",
+           9960, 720, 2040, 615, BlueFF,
+           "Clicking this button will change all files in the current directory PLUS all files in all "
+           "subdirectories as well.");
+    button("Command2", "Lower Subs", 10320, 5280, 855, 375, QColor(), nullptr);
+    button("viewfile", "View and lower the Caps in text files", 10200, 2520, 1335, 780, Qt::white,
+           "Highlight a file and click this to view and/or change ALL text characters. Saves original "
+           "text formatting! ");
+    m_lowertxt = button("lowertxt", "Click Here to Change ALL text to lowercase.", 9720, 3360, 1800, 735,
+                        QColor(0xC0, 0xFF, 0xC0),
+                        "This will lower ALL text characters inside a text based file, like HTML.  NOTE: "
+                        "On the menu, you can cancel this operation by clicking on the 'Clear Text Box'");
+    m_saveMe = button("save_me", "Save Changes?", 10080, 4080, 1080, 495, RedFF,
+                      "This will save any changes you made to your file! NOTE: it is always a good idea to "
+                      "back up any files that you are about to change! The file you save will be stored "
+                      "in the Tarnwick Directory Copy that file OVER the original");
+    // The window's default button; hidden, so Enter never reaches it.
+    m_saveMe->setDefault(true);
+    auto *helpbtn = button("helpbtn", "HeLp Me!", 10080, 1920, 1320, 525, QColor(),
+                           "Click this to bring up the help screen");
+    helpbtn->setFont(faceFont(Face::MsSansSerif, 12, true));
+    // The window's cancel button; hidden, so Esc never reaches it.
+    button("Quits", "Exit", 10200, 4800, 855, 396, QColor(), nullptr);
+    button("QuitBtn", "&Quit", 8520, 6000, 735, 195, QColor(), nullptr);
+}
+
+// ----------------------------------------------------------------- binding
+
+void Form1::bindEvents()
+{
+    auto act = [this](const char *name) { return findChild<QAction *>(str(name)); };
+    auto btn = [this](const char *name) { return findChild<QPushButton *>(str(name)); };
+
+    // The label menu (the lamps forward their clicks to these).
+    connect(menuLabel(1), &ClickLabel::clicked, this, &Form1::Label1_Click);
+    connect(menuLabel(2), &ClickLabel::clicked, this, &Form1::Label2_Click);
+    connect(menuLabel(3), &ClickLabel::clicked, this, &Form1::Label3_Click);
+    connect(menuLabel(4), &ClickLabel::clicked, this, &Form1::Label4_Click);
+    connect(menuLabel(5), &ClickLabel::clicked, this, &Form1::Label5_Click);
+    connect(menuLabel(7), &ClickLabel::clicked, this, &Form1::Label7_Click);
+    connect(menuLabel(8), &ClickLabel::clicked, this, &Form1::Label8_Click);
+    connect(menuLabel(9), &ClickLabel::clicked, this, &Form1::Label9_Click);
+    // Label6: its Click does nothing.
+
+    // The File menu. The first entry always shows its check mark.
+    connect(m_doit2, &QAction::triggered, this, [this] {
+        m_doit2->setChecked(true);
+        batchRename(*this);
+    });
+    connect(act("doall_subs"), &QAction::triggered, this, [this] { doallSubsCommand(*this); });
+    connect(act("openfile"), &QAction::triggered, this, [this] { openForViewing(*this); });
+    connect(act("mapnet"), &QAction::triggered, this, [this] { networkDriveCommand(*this); });
+    connect(act("helpme"), &QAction::triggered, this, [this] { helpCommand(*this); });
+    connect(act("clearme"), &QAction::triggered, this, [this] { clearCommand(*this); });
+    connect(act("LowerFoldersNames"), &QAction::triggered, this, [this] { Lowerfolders(*this); });
+    connect(act("about1"), &QAction::triggered, this, [this] { aboutCommand(*this); });
+    connect(act("quits1"), &QAction::triggered, this, [this] { Exit_loop(*this); });
+
+    // Buttons.
+    connect(btn("Command3"), &QPushButton::clicked, this, [this] { networkDriveCommand(*this); });
+    connect(btn("doit"), &QPushButton::clicked, this, [this] { batchRename(*this); });
+    connect(btn("DO_SUBS"), &QPushButton::clicked, this, [this] { doSubsCommand(*this); });
+    connect(btn("Command2"), &QPushButton::clicked, this, [this] { LowerSubs(*this); });
+    connect(btn("viewfile"), &QPushButton::clicked, this,
+            [this] { openForViewing(*this, OpenVariant::ViewFileButton); });
+    connect(m_lowertxt, &QPushButton::clicked, this, [this] { lowertxtCommand(*this); });
+    connect(m_saveMe, &QPushButton::clicked, this, [this] { save_file(*this); });
+    connect(btn("helpbtn"), &QPushButton::clicked, this, [this] { helpCommand(*this); });
+    connect(btn("Quits"), &QPushButton::clicked, this, [this] { Exit_loop(*this); });
+    connect(btn("QuitBtn"), &QPushButton::clicked, this, [this] { Exit_loop(*this); });
+    // Command1 is a progress bar: its Click does nothing.
+
+    // The lists.
+    connect(DiskDrv, &DriveList::driveChanged, this, &Form1::DiskDrv_Change);
+    connect(TreeDir, &FolderList::pathChanged, this, &Form1::TreeDir_Change);
+    connect(FileFlb, &FileList::entryDoubleClicked, this, [this] { ViewFileBtn(*this); });
+    connect(FileFlb, &FileList::rightButtonReleased, this, &Form1::FileFlb_MouseUp);
+
+    // The hidden pattern box and the drag events of text1.
+    m_patternBox->keyMap = [](const QString &typed) { return patternBoxKey(typed); };
+    connect(m_patternBox, &PatternBox::lostFocus, this,
+            [this] { patternBoxLostFocus(*this, m_patternBox->toPlainText()); });
+    connect(text1, &TextBox::textDragged, this, [this](const QString *dragged) { text1Drop(*this, dragged); });
+}
+
+ClickLabel *Form1::menuLabel(int number) const
+{
+    return m_labels[number];
+}
+
+void Form1::Label1_Click()
+{
+    pressEffect(*this, MenuLabel::Label1, [this] { batchRename(*this); });
+}
+
+void Form1::Label2_Click()
+{
+    label2Command(*this);   // its own press effect, in its own order
+}
+
+void Form1::Label3_Click()
+{
+    pressEffect(*this, MenuLabel::Label3, [this] { openForViewing(*this); });
+}
+
+void Form1::Label4_Click()
+{
+    pressEffect(*this, MenuLabel::Label4, [this] { helpCommand(*this); });
+}
+
+void Form1::Label5_Click()
+{
+    clearCommand(*this);   // the press effect on Label5 is part of the command
+}
+
+void Form1::Label7_Click()
+{
+    pressEffect(*this, MenuLabel::Label7, [this] { aboutCommand(*this); });
+}
+
+void Form1::Label8_Click()
+{
+    // The border stays: the exit path ends the program.
+    setBorder(MenuLabel::Label8, true);
+    Pause(0.04f);
+    if (processEnded())
+        return;
+    Exit_loop(*this);
+}
+
+void Form1::Label9_Click()
+{
+    lowerStep(*this);
+}
+
+void Form1::DiskDrv_Change(const QString &root)
+{
+    const QString folder = root.isEmpty() ? QString() : fs().currentFolderOf(root.at(0));
+    if (folder.isEmpty() || !TreeDir->setPath(folder)) {
+        setPointer(Pointer::Default);
+        notice(str(DriveMessage));
+    }
+}
+
+void Form1::TreeDir_Change(const QString &path)
+{
+    // A folder that went away in between simply leaves the file list empty.
+    FileFlb->setPath(path);
+}
+
+void Form1::FileFlb_MouseUp()
+{
+    setPointer(Pointer::Hourglass);
+    Label3_Click();
+    setPointer(Pointer::Default);
+}
+
+// ------------------------------------------------------------- plain start
+
+void Form1::plainStart()
+{
+    const QString app = fs().applicationFolder();
+    fs().changeDrive(app);
+    fs().changeFolder(app);
+    listRefresh(*this);
+    setText(str("Thank you for choosing Tarnwick!"));
+}
+
+// ----------------------------------------------------------------- window
+
+void Form1::closeEvent(QCloseEvent *e)
+{
+    // Every way of closing runs the exit path, which ends the process itself.
+    e->ignore();
+    Exit_loop(*this);
+}
+
+void Form1::showEvent(QShowEvent *e)
+{
+    QMainWindow::showEvent(e);
+    if (m_placed)
+        return;
+    m_placed = true;
+    placeOnScreen();
+    // The window manager adds its frame only after the window is mapped:
+    // measure once more then, so the outer size holds with the frame.
+    QTimer::singleShot(150, this, [this] {
+        if (!isMaximized() && !isMinimized() && !isFullScreen())
+            placeOnScreen();
+    });
+}
+
+void Form1::placeOnScreen()
+{
+    QMargins frame;
+    if (QWindow *w = windowHandle())
+        frame = w->frameMargins();
+    const QSize outer = outerSize();
+    resize(outer.width() - frame.left() - frame.right(), outer.height() - frame.top() - frame.bottom());
+    if (QScreen *screen = this->screen()) {
+        const QRect avail = screen->availableGeometry();
+        move(avail.left() + (avail.width() - outer.width()) / 2,
+             avail.top() + (avail.height() - outer.height()) / 2);
+    }
+}
+
+// ---------------------------------------------------------------- Surface
+
+QString Form1::driveText() const { return DiskDrv->drive(); }
+void Form1::rereadDrives() { DiskDrv->reread(); }
+QString Form1::treePath() const { return TreeDir->path(); }
+bool Form1::setTreePath(const QString &path) { return TreeDir->setPath(path); }
+bool Form1::refreshTree() { return TreeDir->reread(); }
+QString Form1::filePath() const { return FileFlb->path(); }
+bool Form1::setFilePath(const QString &path) { return FileFlb->setPath(path); }
+bool Form1::refreshFiles() { return FileFlb->reread(); }
+int Form1::fileCount() const { return FileFlb->count(); }
+FolderEntry Form1::fileEntry(int index) const { return FileFlb->entry(index); }
+QString Form1::selectedFile() const { return FileFlb->selectedName(); }
+QString Form1::filePattern() const { return FileFlb->pattern(); }
+void Form1::setFilePattern(const QString &pattern) { FileFlb->setPattern(pattern); }
+void Form1::repaintFilesLbl() { m_filesLbl->repaint(); }
+QString Form1::text() const { return text1->exactText(); }
+void Form1::setText(const QString &text) { text1->setExactText(text); }
+qsizetype Form1::textCapacity() const { return TextBox::Capacity; }
+QString Form1::patternBoxText() const { return m_patternBox->toPlainText(); }
+
+void Form1::showProgress(int width)
+{
+    Command1->setVisible(true);
+    Command1->resize(qMax(0, twips(width)), Command1->height());
+}
+
+void Form1::hideProgress()
+{
+    Command1->hide();   // keeps its width
+}
+
+void Form1::setBorder(MenuLabel label, bool single)
+{
+    ClickLabel *l = menuLabel(static_cast<int>(label));
+    if (single) {
+        l->setFrameShape(QFrame::Box);
+        l->setFrameShadow(QFrame::Sunken);
+        l->setLineWidth(1);
+    } else {
+        l->setFrameShape(QFrame::NoFrame);
+    }
+}
+
+bool Form1::hasBorder(MenuLabel label) const
+{
+    return menuLabel(static_cast<int>(label))->frameShape() != QFrame::NoFrame;
+}
+
+QString Form1::label9Caption() const { return menuLabel(9)->text(); }
+void Form1::setLabel9Caption(const QString &caption) { menuLabel(9)->setText(caption); }
+
+void Form1::setLabel9Visible(bool visible)
+{
+    menuLabel(9)->setVisible(visible);
+    m_bulbOn9->setVisible(visible);
+}
+
+bool Form1::label9Visible() const
+{
+    // Visible as far as the window goes, whether the window is shown or not.
+    return !menuLabel(9)->isHidden();
+}
+
+void Form1::hideLowertxtAndSaveMe()
+{
+    m_lowertxt->hide();
+    m_saveMe->hide();
+}
+
+} // namespace tw
