@@ -15,10 +15,26 @@ public:
     void setExactText(const QString &text);   // one step; the whole content replaced
     QString exactText() const;
     static constexpr qsizetype Capacity = 32 * 1024 * 1024;   // characters
+
+    // The drag rule, run on every drag entering, moving over and dropped on
+    // the box (`source` as QDropEvent::source gives it): a control of this
+    // program being dragged raises textDragged(nullptr) and returns true;
+    // text or files from another program, and text dragged out of any text
+    // box, change nothing and return false. Nothing dropped is inserted.
+    bool dragArrives(QObject *source);
+
 signals:
     // Drops and drag moves over the box (the text of a dragged text box, or
     // nullptr when something else is dragged).
     void textDragged(const QString *textBoxText);
+
+protected:
+    void dragEnterEvent(QDragEnterEvent *e) override;
+    void dragMoveEvent(QDragMoveEvent *e) override;
+    void dropEvent(QDropEvent *e) override;
+
+private:
+    bool m_settingText = false;
 };
 
 } // namespace tw
