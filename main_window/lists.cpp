@@ -11,6 +11,7 @@
 #include <QStyle>
 #include <QStyledItemDelegate>
 
+#include <algorithm>
 #include <utility>
 
 namespace tw {
@@ -292,7 +293,11 @@ void DriveList::reread()
     const QSignalBlocker block(this);
     clear();
     const QIcon icon = style()->standardIcon(QStyle::SP_DriveHDIcon);
-    for (const DriveMapping &m : fs().driveMap()) {
+    QList<DriveMapping> map = fs().driveMap();
+    std::sort(map.begin(), map.end(), [](const DriveMapping &a, const DriveMapping &b) {
+        return a.letter.toLower() < b.letter.toLower();
+    });
+    for (const DriveMapping &m : map) {
         const QString text = QString(m.letter.toLower()) + QStringLiteral(": [")
                 + displayName(m.hostRoot) + QLatin1Char(']');
         addItem(icon, text, m.letter.toLower());
