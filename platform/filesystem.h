@@ -89,6 +89,9 @@ public:
     // *error to one line naming the bad entry.
     static std::optional<QList<DriveMapping>> parseDriveMap(const QString &spec, QString *error);
     static QList<DriveMapping> defaultDriveMap();   // c: = $HOME, z: = /
+    // The map to start with: TARNWICK_DRIVES when it is set (nullopt and
+    // *error when it is malformed), else the default map.
+    static std::optional<QList<DriveMapping>> driveMapFromEnvironment(QString *error);
     void setDriveMap(const QList<DriveMapping> &map);  // resets current folders to roots
     QList<DriveMapping> driveMap() const;
     bool addDrive(QChar letter, const QByteArray &hostRoot);  // false if taken or not a folder
@@ -145,6 +148,9 @@ private:
     QChar m_current;
     // current folder per drive letter, as drive paths
     QString m_folders[26];
+    // each mapped root with its symbolic links resolved, so that a host path
+    // given in its physical form (getcwd) is still found under its letter
+    QByteArray m_realRoots[26];
 };
 
 inline FileSystem &fs() { return FileSystem::instance(); }
@@ -152,16 +158,28 @@ inline FileSystem &fs() { return FileSystem::instance(); }
 // DOS wildcard match: "*.*" matches every name; '*' and '?' as usual; case ignored.
 bool dosPatternMatch(const QString &pattern, const QString &name);
 
-// Escape a host name for showing: invalid UTF-8 bytes as "\xNN".
+// Escape a host name for showing: invalid UTF-8 bytes as "\xNN", and a
+// '\\' as "\x5C" (a drive path cannot carry it). *usable is false when
+// anything had to be escaped.
 QString displayName(const QByteArray &raw, bool *usable = nullptr);
+
+// Write permission as access(2) decides it from the mode bits: the owner's
+// bits for the owner, the group's for a member of the file's group, the
+// others' otherwise; the superuser (uid 0) may write anything. The
+// attribute word's read-only bit is the negation of this for the effective
+// user (and is set for every entry of a file system mounted read-only).
+bool modeAllowsWrite(unsigned mode, unsigned ownerUid, unsigned ownerGid,
+                     unsigned userUid, const std::vector<unsigned> &userGroups);
 
 // The entry walk. Each walk object keeps its own position (a second walk
 // never takes over another). start() takes a folder path ending in "\"
-// (optionally followed by a DOS pattern) and an attribute filter; it yields
-// "." and ".." first, then the entries in the file system's order; hidden
-// and system entries are never yielded, folders only when the filter holds
-// AttrFolder. The list is read when the walk starts, so renames made while
-// it goes on neither hide an entry nor show it twice.
+// (optionally followed by a DOS pattern, "*.*" when none) and an attribute
+// filter; it yields "." and ".." first, then the entries in the file
+// system's order; hidden and system entries are not yielded (unless the
+// filter holds AttrHidden / AttrSystem), folders (".", ".." included) only
+// when the filter holds AttrFolder; files always. The list is read when the
+// walk starts, so renames made while it goes on neither hide an entry nor
+// show it twice.
 class EntryWalk {
 public:
     QString start(const QString &path, int attributes = 0);   // first name, "" when none / on failure
