@@ -125,7 +125,7 @@ Form1::~Form1() = default;
 
 QSize Form1::outerSize()
 {
-    return QSize(twips(9504) + 1, twips(6936) + 1);   // 9504 x 6936 twips, rounded
+    return QSize(qRound(9504 / 15.0), qRound(6936 / 15.0));   // 9504 x 6936 twips
 }
 
 void Form1::buildMenu()
