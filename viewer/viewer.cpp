@@ -1,13 +1,328 @@
-// STUB: replaced by the issue that builds it.
+// The text viewer: open the selected file into text1, lower its text, save a
+// lowered copy in the application folder, clear the viewer.
+
 #include "viewer/viewer.h"
+
+#include "engine/lowering.h"
+#include "viewer/text_file.h"
+
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace tw {
-void openForViewing(Surface &, OpenVariant) {}
-void lowerStep(Surface &) {}
-void save_file(Surface &) {}
-void go_to_appPath(Surface &) {}
-void clearCommand(Surface &) {}
-void lowertxtCommand(Surface &) {}
-QString patternBoxKey(const QString &t) { return t; }
-void patternBoxLostFocus(Surface &, const QString &) {}
-void text1Drop(Surface &, const QString *) {}
+
+namespace {
+
+const QString &readyToLowerCaption()
+{
+    static const QString s = QStringLiteral("Covert ALL text to lower case?");
+    return s;
+}
+
+const QString &readyToSaveCaption()
+{
+    static const QString s = QStringLiteral("Click this again to save these changes!");
+    return s;
+}
+
+const QString &viewerHint()
+{
+    static const QString s = QStringLiteral("Click a file ONCE, then on the menu, select Open File to view.");
+    return s;
+}
+
+// The encoding of the file last shown; the save writes the text back in it.
+// Nothing else of the file is kept between commands.
+TextEncoding g_encoding = TextEncoding::System;
+
+void refuse(OpenVariant variant)
+{
+    const QString text = variant == OpenVariant::ViewFileButton
+        ? QStringLiteral("Can not display this file in the text box. Please try that operation "
+                         "again. HTML and TXT files are best.")
+        : QStringLiteral("This is a large file or a Binary file. I can not display this file in "
+                         "the text box. Please try that operation again. HTML and TXT files are "
+                         "best.");
+    dialogs().show(Message{text, std::nullopt, Buttons::OkCancel});
+}
+
+// Open a host file for reading. Only regular files count; a pipe or device
+// is refused before anything waits on it.
+int openForReading(const QByteArray &hostPath)
+{
+    const int fd = ::open(hostPath.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0)
+        return -1;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Read the whole file, at most `limit` bytes; false on a read error or when
+// the file holds more.
+bool readAll(int fd, qsizetype limit, QByteArray *out)
+{
+    struct stat st;
+    if (::fstat(fd, &st) != 0)
+        return false;
+    if (st.st_size > limit)
+        return false;
+    out->resize(qsizetype(st.st_size));
+    qsizetype have = 0;
+    for (;;) {
+        if (have == out->size()) {
+            // The file may have grown since fstat.
+            if (out->size() > limit)
+                return false;
+            out->resize(std::min<qsizetype>(out->size() + 64 * 1024, limit + 1));
+        }
+        const ssize_t n = ::read(fd, out->data() + have, size_t(out->size() - have));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        if (n == 0)
+            break;
+        have += n;
+    }
+    out->resize(have);
+    return have <= limit;
+}
+
+// A reason as a sentence of the message: the system's words come without a
+// full stop.
+QString sentence(QString reason)
+{
+    reason = reason.trimmed();
+    if (reason.isEmpty())
+        return QStringLiteral("The file could not be written.");
+    if (!reason.endsWith(QLatin1Char('.')) && !reason.endsWith(QLatin1Char('!')))
+        reason += QLatin1Char('.');
+    return reason;
+}
+
+QString reasonFromErrno(int err)
+{
+    return QString::fromLocal8Bit(std::strerror(err));
+}
+
+// Write the text to the target through a temporary file that replaces the
+// target only once it is completely written. Returns an empty string on
+// success, else why the file was not written.
+QString writeTarget(const QString &target, const QString &text, TextEncoding encoding)
+{
+    // With no entry selected the target is the folder followed by "\" alone.
+    if (target.endsWith(QLatin1Char('\\')))
+        return QStringLiteral("No file is selected in the file list, so there is no file name to "
+                              "save under.");
+    QString error;
+    const auto host = fs().resolve(target, false, &error);
+    if (!host || host->name.isEmpty())
+        return error.isEmpty() ? QStringLiteral("The folder cannot be found.") : error;
+    const QByteArray hostPath = host->full();
+    struct stat st;
+    if (::stat(hostPath.constData(), &st) == 0) {
+        if (S_ISDIR(st.st_mode))
+            return QStringLiteral("A folder of that name is in the way.");
+        if (!S_ISREG(st.st_mode))
+            return QStringLiteral("Something other than a file is in the way.");
+        if (::access(hostPath.constData(), W_OK) != 0)
+            return QStringLiteral("The file there is read-only: ") + reasonFromErrno(errno);
+    }
+
+    QString unencodable;
+    const QByteArray bytes = encodeText(text + QLatin1String("\r\n"), encoding, &unencodable);
+    if (!unencodable.isEmpty())
+        return QStringLiteral("The text holds characters that cannot be written in the file's "
+                              "encoding (%1): %2")
+            .arg(encodingName(encoding), unencodable);
+
+    QSaveFile file(QFile::decodeName(hostPath));
+    if (!file.open(QIODevice::WriteOnly))
+        return file.errorString();
+    if (file.write(bytes) != bytes.size()) {
+        const QString why = file.errorString();
+        file.cancelWriting();
+        return why;
+    }
+    if (!file.commit())
+        return file.errorString();
+    return QString();
+}
+
+} // namespace
+
+// ------------------------------------------------------------- open file
+void openForViewing(Surface &s, OpenVariant variant)
+{
+    if (variant == OpenVariant::ViewFileButton)
+        bareClickCue();
+    else
+        clickCue();
+
+    const QString box = s.patternBoxText();
+    if (!box.isEmpty())
+        s.setFilePattern(box);
+    s.setFilePattern(QStringLiteral("*.*"));
+
+    const QString name = s.selectedFile();
+    if (name.isEmpty()) {
+        refuse(variant);
+        return;
+    }
+    const QString fullPath = joinSingle(s.treePath(), name);
+    const auto host = fs().resolve(fullPath);
+    if (!host || host->name.isEmpty()) {
+        refuse(variant);
+        return;
+    }
+    const int fd = openForReading(host->full());
+    if (fd < 0) {
+        refuse(variant);
+        return;
+    }
+    if (variant != OpenVariant::ViewFileButton)
+        s.setLabel9Visible(true);
+
+    // A character takes at most three bytes of a file, in either encoding:
+    // a longer file cannot fit.
+    const qsizetype capacity = s.textCapacity();
+    QByteArray bytes;
+    const bool read = readAll(fd, 3 * capacity, &bytes);
+    ::close(fd);
+    if (!read) {
+        refuse(variant);
+        return;
+    }
+    const auto shown = shownText(bytes, capacity);
+    if (!shown) {
+        refuse(variant);
+        return;
+    }
+    s.setText(shown->text);
+    g_encoding = shown->encoding;
+}
+
+// ----------------------------------------------------- lower and save
+void lowerStep(Surface &s)
+{
+    clickCue();
+    if (s.label9Caption() == readyToSaveCaption()) {
+        save_file(s);
+        return;
+    }
+    s.setText(lowered(s.text()));
+    s.setLabel9Caption(readyToSaveCaption());
+}
+
+void save_file(Surface &s)
+{
+    bareClickCue();
+    const QString appFolder = fs().applicationFolder();
+    const QString target = joinSingle(appFolder, s.selectedFile());
+    if (question(QStringLiteral("Save the lowered case text file as  ") + target
+                 + QStringLiteral(" ?"))
+        != Answer::Yes) {
+        clearCommand(s);
+        if (processEnded())
+            return;
+        bareClickCue();
+        return;
+    }
+
+    const QString why = writeTarget(target, s.text(), g_encoding);
+    if (!why.isEmpty()) {
+        // Nothing was written: the text and the viewer's state stay, so the
+        // user can pick another name or folder and click again.
+        notice(QStringLiteral("The lowered case file could not be saved as ") + target
+               + QStringLiteral(". ") + sentence(why)
+               + QStringLiteral(" Nothing was written; the text is still in the text box."));
+        return;
+    }
+
+    notice(QStringLiteral("The lowered case file was saved as ") + target + QStringLiteral(" in the ")
+           + appFolder
+           + QStringLiteral(" directory. You now have the option of copying it over the original, "
+                            "or deleteting it."));
+    bareClickCue();
+    clearCommand(s);
+    if (processEnded())
+        return;
+    if (question(QStringLiteral("Jump to ") + appFolder + QStringLiteral(" ?")) == Answer::Yes) {
+        go_to_appPath(s);
+        return;
+    }
+    bareClickCue();
+}
+
+void go_to_appPath(Surface &s)
+{
+    const QString appFolder = fs().applicationFolder();
+    fs().changeDrive(appFolder);
+    fs().changeFolder(appFolder);
+    s.setTreePath(appFolder);
+    s.setFilePath(appFolder);
+    listRefresh(s);
+    clickCue();
+}
+
+void clearCommand(Surface &s)
+{
+    s.setBorder(MenuLabel::Label5, true);
+    Pause(0.04f);
+    if (processEnded())
+        return;
+    s.setText(QStringLiteral(" "));
+    Pause(0.5f);
+    if (processEnded())
+        return;
+    s.setText(viewerHint());
+    s.hideLowertxtAndSaveMe();
+    s.setLabel9Caption(readyToLowerCaption());
+    s.setLabel9Visible(false);
+    g_encoding = TextEncoding::System;
+    clickCue();
+    s.setBorder(MenuLabel::Label5, false);
+}
+
+void lowertxtCommand(Surface &s)
+{
+    clickCue();
+    s.setText(lowered(s.text()));
+}
+
+// ------------------------------------------------------ hidden handlers
+QString patternBoxKey(const QString &typed)
+{
+    return lowered(typed);
+}
+
+void patternBoxLostFocus(Surface &s, const QString &boxText)
+{
+    QString pattern = boxText.isEmpty() ? QStringLiteral("*.*") : boxText;
+    const qsizetype blank = pattern.indexOf(QLatin1Char(' '));
+    if (blank >= 0)
+        pattern.truncate(blank);
+    if (pattern.isEmpty())
+        pattern = QStringLiteral("*.*");
+    s.setFilePattern(pattern);
+}
+
+void text1Drop(Surface &s, const QString *droppedTextBoxText)
+{
+    if (droppedTextBoxText)
+        s.setText(*droppedTextBoxText);
+    s.setText(lowered(s.text()));
+}
+
 } // namespace tw
