@@ -12,6 +12,7 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QFontInfo>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMenuBar>
@@ -60,6 +61,10 @@ QFont faceFont(Face face, qreal points, bool bold = false, bool italic = false, 
     f.setBold(bold);
     f.setItalic(italic);
     f.setUnderline(underline);
+    // The old dialog face is a little narrower than Arial; its stand-in is
+    // narrowed to match, so that captions fit their labels as designed.
+    if (face == Face::MsSansSerif && !QFontInfo(f).family().contains(str("Sans Serif")))
+        f.setStretch(94);
     return f;
 }
 
@@ -109,7 +114,7 @@ Form1::Form1(QWidget *parent) : QMainWindow(parent)
     buildHiddenControls();
     bindEvents();
 
-    resize(outerSize());
+    resize(designSize());
 
     // The lists begin at the folder that is current when the window is made.
     const QString start = fs().currentFolder();
@@ -123,9 +128,15 @@ Form1::Form1(QWidget *parent) : QMainWindow(parent)
 
 Form1::~Form1() = default;
 
-QSize Form1::outerSize()
+QSize Form1::clientSize()
 {
     return QSize(qRound(9504 / 15.0), qRound(6936 / 15.0));   // 9504 x 6936 twips
+}
+
+QSize Form1::designSize() const
+{
+    const QSize client = clientSize();
+    return QSize(client.width(), client.height() + menuBar()->sizeHint().height());
 }
 
 void Form1::buildMenu()
@@ -509,7 +520,7 @@ void Form1::showEvent(QShowEvent *e)
     m_placed = true;
     placeOnScreen();
     // The window manager adds its frame only after the window is mapped:
-    // measure once more then, so the outer size holds with the frame.
+    // centre once more when its size is known.
     QTimer::singleShot(150, this, [this] {
         if (!isMaximized() && !isMinimized() && !isFullScreen())
             placeOnScreen();
@@ -518,15 +529,15 @@ void Form1::showEvent(QShowEvent *e)
 
 void Form1::placeOnScreen()
 {
+    resize(designSize());
     QMargins frame;
     if (QWindow *w = windowHandle())
         frame = w->frameMargins();
-    const QSize outer = outerSize();
-    resize(outer.width() - frame.left() - frame.right(), outer.height() - frame.top() - frame.bottom());
+    const QSize outer = designSize().grownBy(frame);
     if (QScreen *screen = this->screen()) {
         const QRect avail = screen->availableGeometry();
-        move(avail.left() + (avail.width() - outer.width()) / 2,
-             avail.top() + (avail.height() - outer.height()) / 2);
+        move(avail.left() + qMax(0, (avail.width() - outer.width()) / 2),
+             avail.top() + qMax(0, (avail.height() - outer.height()) / 2));
     }
 }
 

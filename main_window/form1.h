@@ -59,8 +59,9 @@ public:
     void hideLowertxtAndSaveMe() override;
     QWidget *window() override { return this; }
 
-    // The outer size of the window, frame included, in pixels.
-    static QSize outerSize();
+    // The client area under the menu bar, 9504 x 6936 twips, in pixels: the
+    // whole layout, the progress strip along its bottom edge included.
+    static QSize clientSize();
 
     DriveList *DiskDrv = nullptr;
     FolderList *TreeDir = nullptr;
@@ -94,6 +95,7 @@ private:
     void TreeDir_Change(const QString &path);
     void FileFlb_MouseUp();
     void placeOnScreen();
+    QSize designSize() const;   // client area plus menu bar
 
     Backdrop *m_backdrop = nullptr;
     ClickLabel *m_labels[11] = {};   // Label1 .. Label10 by number

@@ -161,9 +161,17 @@ void TstForm1::windowFrame()
 {
     Form1 f;
     QCOMPARE(f.windowTitle(), QStringLiteral("Tarnwick, Beta Retail Version"));
-    // 9504 x 6936 twips.
-    QCOMPARE(Form1::outerSize(), QSize(634, 462));
-    QCOMPARE(f.size(), QSize(634, 462));
+    // 9504 x 6936 twips under the menu bar: the whole layout shows, the
+    // progress strip along the bottom edge included.
+    QCOMPARE(Form1::clientSize(), QSize(634, 462));
+    f.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f));
+    QTRY_COMPARE(f.centralWidget()->size(), QSize(634, 462));
+    QCOMPARE(f.centralWidget()->y(), f.menuBar()->height());
+    QCOMPARE(f.size(), QSize(634, 462 + f.menuBar()->height()));
+    for (const char *name : {"text1", "Line1", "Label8", "FileFlb"})
+        QVERIFY2(f.centralWidget()->rect().contains(f.findChild<QWidget *>(QString::fromLatin1(name))->geometry()),
+                 name);
     QVERIFY(!f.windowIcon().isNull());
     QVERIFY(f.windowFlags() & Qt::WindowMinimizeButtonHint);
     QVERIFY(f.windowFlags() & Qt::WindowMaximizeButtonHint);
