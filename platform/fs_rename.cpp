@@ -60,6 +60,43 @@ int RenameSyscalls::unlink(int dirfd, const char *name)
 
 namespace {
 
+// The fallback's own errno-like answer: the file system said the rename
+// was done, but the folder does not show the new name.
+constexpr int kNameUnchanged = -2;
+
+bool sameNameIgnoringCase(const char *a, const QByteArray &b)
+{
+    bool usableA = false, usableB = false;
+    const QString na = displayName(QByteArray(a), &usableA);
+    const QString nb = displayName(b, &usableB);
+    return usableA && usableB && na.toCaseFolded() == nb.toCaseFolded();
+}
+
+// Reads the folder: does an entry bear `name` exactly, or (withCase false)
+// without regard to case? 0 for no, 1 for yes, or -errno.
+int folderHolds(int fd, const QByteArray &name, bool ignoreCase)
+{
+    const int dupFd = ::openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR *dir = dupFd >= 0 ? ::fdopendir(dupFd) : nullptr;
+    if (!dir) {
+        const int e = errno;
+        if (dupFd >= 0)
+            ::close(dupFd);
+        return -e;
+    }
+    int found = 0;
+    while (const struct dirent *d = ::readdir(dir)) {
+        if (::strcmp(d->d_name, ".") == 0 || ::strcmp(d->d_name, "..") == 0)
+            continue;
+        if (name == d->d_name || (ignoreCase && sameNameIgnoringCase(d->d_name, name))) {
+            found = 1;
+            break;
+        }
+    }
+    ::closedir(dir);
+    return found;
+}
+
 // Moves within one folder without replacing; remembers when the file
 // system has no RENAME_NOREPLACE so later steps go straight to the fallback.
 struct Mover {
@@ -67,7 +104,7 @@ struct Mover {
     int fd;
     bool noReplaceMissing = false;
 
-    // 0 or an errno value.
+    // 0, an errno value, or kNameUnchanged.
     int move(const QByteArray &from, const QByteArray &to)
     {
         if (!noReplaceMissing) {
@@ -91,18 +128,33 @@ struct Mover {
             }
             const int e = errno;
             // A file system without hard links (FAT through FUSE, some
-            // network file systems) refuses with one of these; anything
+            // network file systems) refuses with one of these, and EEXIST
+            // may come from a name the kernel still remembers; anything
             // else is the answer.
-            if (e != EPERM && e != EOPNOTSUPP && e != ENOSYS && e != EMLINK && e != EXDEV)
+            if (e != EPERM && e != EOPNOTSUPP && e != ENOSYS && e != EMLINK && e != EXDEV && e != EEXIST)
                 return e;
         }
-        if (::fstatat(fd, to.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0)
-            return EEXIST;
-        if (errno != ENOENT)
+        // Is the new name free? The file system's own lookup says so when
+        // it finds nothing; when it finds something, the folder's listing
+        // decides (a FUSE file system may answer from names remembered from
+        // before a rename). A name equal without regard to case counts as
+        // taken here: rename() would replace that entry, or do nothing.
+        if (::fstatat(fd, to.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+            const int held = folderHolds(fd, to, true);
+            if (held < 0)
+                return -held;
+            if (held)
+                return EEXIST;
+        } else if (errno != ENOENT) {
             return errno;
-        if (sys.renamePlain(fd, from.constData(), to.constData()) == 0)
-            return 0;
-        return errno;
+        }
+        if (sys.renamePlain(fd, from.constData(), to.constData()) != 0)
+            return errno;
+        // rename() on some file systems answers 0 and changes nothing.
+        const int now = folderHolds(fd, to, false);
+        if (now < 0)
+            return -now;
+        return now ? 0 : kNameUnchanged;
     }
 };
 
@@ -176,6 +228,11 @@ struct Outcome {
 Outcome failWith(int err)
 {
     Outcome o;
+    if (err == kNameUnchanged) {
+        o.result.error = RenameError::Other;
+        o.reason = QStringLiteral("the file system reported the rename as done, but the name did not change");
+        return o;
+    }
     o.result.error = errorFromErrno(err);
     if (o.result.error == RenameError::None)
         o.result.error = RenameError::Other;
