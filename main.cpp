@@ -1,8 +1,127 @@
-// Wires the libraries into the program; see README.md.
+// Tarnwick's program file: reads the drive map and the command line, then
+// either lowers the one file named on the command line or shows the main
+// window. Everything else lives in the libraries; see README.md.
+
+#include "engine/commands.h"
+#include "main_window/form1.h"
+#include "platform/filesystem.h"
+#include "platform/services.h"
+
 #include <QApplication>
+#include <QFile>
+#include <QIcon>
+#include <QStringList>
+
+#include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
+
+namespace {
+
+void say(const QString &line)
+{
+    std::fprintf(stderr, "tarnwick: %s\n", line.toLocal8Bit().constData());
+    std::fflush(stderr);
+}
+
+const char kNoDisplay[] =
+    "no display to show windows on. Start it from a desktop session, "
+    "or without one under a virtual display: xvfb-run -a tarnwick [FILE]";
+
+bool g_startingWindowSystem = false;
+QtMessageHandler g_previousHandler = nullptr;
+
+// Qt ends the program with an abort when it cannot reach the display named in
+// DISPLAY or WAYLAND_DISPLAY; say plainly what is wrong and end quietly.
+void messageHandler(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (g_previousHandler)
+        g_previousHandler(type, context, message);
+    else
+        std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
+    if (type == QtFatalMsg && g_startingWindowSystem) {
+        const QString display = !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") && qEnvironmentVariableIsEmpty("DISPLAY")
+                                    ? qEnvironmentVariable("WAYLAND_DISPLAY")
+                                    : qEnvironmentVariable("DISPLAY");
+        say(QStringLiteral("cannot open a window on the display \"%1\". Start it from a desktop session, "
+                           "or without one under a virtual display: xvfb-run -a tarnwick [FILE]")
+                .arg(display));
+        ::_exit(1);
+    }
+}
+
+bool displayNamed()
+{
+    return !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") || !qEnvironmentVariableIsEmpty("DISPLAY")
+           || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
+
+// Command-line mode starts in the folder the program was started from.
+void enterStartFolder()
+{
+    char *cwd = ::getcwd(nullptr, 0);
+    const QByteArray start = cwd ? QByteArray(cwd) : QByteArray();
+    std::free(cwd);
+    if (!start.isEmpty() && tw::fs().setCurrentHostFolder(start))
+        return;
+    const QByteArray app = tw::FileSystem::applicationHostFolder();
+    if (tw::fs().setCurrentHostFolder(app)) {
+        say(QStringLiteral("the start folder %1 is on no drive letter; working in the application folder %2 instead")
+                .arg(QFile::decodeName(start), tw::fs().currentFolder()));
+    } else {
+        say(QStringLiteral("neither the start folder %1 nor the application folder %2 is on a drive letter")
+                .arg(QFile::decodeName(start), QFile::decodeName(app)));
+    }
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
-    QApplication app(argc, argv);
-    return 0;
+    // The command-line string: every argument, joined by single blanks, taken
+    // before the toolkit could read any of them as its own options (a file
+    // named "-reverse" is a file name here).
+    QStringList args;
+    for (int i = 1; i < argc; ++i)
+        args << QString::fromLocal8Bit(argv[i]);
+    const QString command = args.join(QLatin1Char(' '));
+
+    QString error;
+    const auto map = tw::FileSystem::driveMapFromEnvironment(&error);
+    if (!map) {
+        say(error);
+        return 2;
+    }
+    tw::fs().setDriveMap(*map);
+
+    if (!displayNamed()) {
+        say(QString::fromLatin1(kNoDisplay));
+        return 1;
+    }
+
+    static int qtArgc = 1;
+    static char *qtArgv[] = {argv[0], nullptr};
+    g_previousHandler = qInstallMessageHandler(messageHandler);
+    g_startingWindowSystem = true;
+    QApplication app(qtArgc, qtArgv);
+    g_startingWindowSystem = false;
+    QApplication::setApplicationName(QStringLiteral("tarnwick"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("tarnwick"));
+
+    enterStartFolder();
+
+    if (!command.isEmpty()) {
+        // The main window is made (its lists follow the start folder) but
+        // never shown.
+        tw::Form1 window;
+        QApplication::setWindowIcon(window.windowIcon());
+        const int status = tw::GetCommandLine(command, [&window] { window.refreshFiles(); });
+        tw::exitNow(status);
+    }
+
+    tw::Form1 window;
+    QApplication::setWindowIcon(window.windowIcon());
+    window.plainStart();
+    window.show();
+    return app.exec();
 }
