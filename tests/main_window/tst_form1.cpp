@@ -58,13 +58,16 @@ class ModalCloser {
 public:
     ModalCloser()
     {
-        QObject::connect(&timer, &QTimer::timeout, [] {
-            if (QWidget *w = QApplication::activeModalWidget())
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            if (QWidget *w = QApplication::activeModalWidget()) {
+                ++closed;
                 w->close();
+            }
         });
         timer.start(5);
     }
     QTimer timer;
+    int closed = 0;
 };
 
 QWidget *control(Form1 &f, const QString &name)
@@ -111,6 +114,8 @@ private slots:
     void lampRunsItsLabel();
     void pressEffectOnLabelOnly_data();
     void pressEffectOnLabelOnly();
+    void menuAndButtonBindings_data();
+    void menuAndButtonBindings();
     void rightButtonOnFileListOpensUnderHourglass();
     void hiddenQuitBtnRegionDoesNothing();
     void closingRunsExitPath();
@@ -502,7 +507,7 @@ void TstForm1::pressEffectOnLabelOnly_data()
     QTest::addColumn<QString>("clicked");
     QTest::addColumn<int>("label");
     QTest::addColumn<bool>("borderAfter");
-    for (int n : {1, 3, 4, 7, 8}) {
+    for (int n : {1, 2, 3, 4, 5, 7, 8}) {
         const bool keeps = n == 8;   // the exit path never removes it
         QTest::newRow(qPrintable(QStringLiteral("Label%1").arg(n))) << QStringLiteral("Label%1").arg(n) << n << keeps;
         QTest::newRow(qPrintable(QStringLiteral("bulb_on_%1").arg(n)))
@@ -533,6 +538,90 @@ void TstForm1::pressEffectOnLabelOnly()
         QCOMPARE(services->endCodes, QList<int>{0});
     else
         QVERIFY(services->endCodes.isEmpty());
+}
+
+void TstForm1::menuAndButtonBindings_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("expect");   // first message, "end", "window", "modal", "label5" or "" (ran)
+    const QString batch = QStringLiteral("Change ALL files in  c:\\empty   to lower case?");
+    const QString openFailed = QStringLiteral("This is a large file or a Binary file.");
+    QTest::newRow("doit2") << "doit2" << batch;
+    QTest::newRow("doit") << "doit" << batch;
+    QTest::newRow("doall_subs") << "doall_subs" << batch;
+    QTest::newRow("DO_SUBS") << "DO_SUBS" << batch;
+    QTest::newRow("openfile") << "openfile" << openFailed;
+    QTest::newRow("viewfile") << "viewfile" << "Can not display this file in the text box.";
+    QTest::newRow("Command2") << "Command2" << "This will lower case name for the folders ";
+    QTest::newRow("quits1") << "quits1" << "end";
+    QTest::newRow("Quits") << "Quits" << "end";
+    QTest::newRow("QuitBtn") << "QuitBtn" << "end";
+    QTest::newRow("helpme") << "helpme" << "window";
+    QTest::newRow("helpbtn") << "helpbtn" << "window";
+    QTest::newRow("about1") << "about1" << "modal";
+    QTest::newRow("mapnet") << "mapnet" << "modal";
+    QTest::newRow("Command3") << "Command3" << "modal";
+    QTest::newRow("clearme") << "clearme" << "label5";
+    QTest::newRow("LowerFoldersNames") << "LowerFoldersNames" << "";
+    QTest::newRow("lowertxt") << "lowertxt" << "";
+    QTest::newRow("save_me") << "save_me" << "";
+}
+
+void TstForm1::menuAndButtonBindings()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, expect);
+    drives->folder(QStringLiteral("empty/Sub"));
+    Form1 f;
+    QVERIFY(f.setTreePath(QStringLiteral("c:\\empty")));
+    services->dialogs.answers = {Answer::No, Answer::No, Answer::No, Answer::No};
+    services->feedback.clear();
+    ModalCloser closer;
+    BorderWatch watch(f);
+    setClock(&watch);
+    const QString textBefore = f.text();
+    QSet<QWidget *> windowsBefore;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->isVisible())
+            windowsBefore.insert(w);
+
+    if (QAction *a = f.findChild<QAction *>(name)) {
+        a->trigger();
+    } else {
+        auto *b = f.findChild<QPushButton *>(name);
+        QVERIFY2(b, qPrintable(name));
+        b->click();
+    }
+    setClock(&services->clock);
+
+    QSet<QWidget *> newWindows;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->isVisible() && !windowsBefore.contains(w) && w != &f)
+            newWindows.insert(w);
+
+    if (expect == QLatin1String("end")) {
+        QCOMPARE(services->endCodes, QList<int>{0});
+    } else {
+        QVERIFY(services->endCodes.isEmpty());
+        if (expect == QLatin1String("window")) {
+            QCOMPARE(newWindows.size(), 1);
+        } else if (expect == QLatin1String("modal")) {
+            QVERIFY(closer.closed >= 1);
+        } else if (expect == QLatin1String("label5")) {
+            QCOMPARE(watch.seen, QSet<int>{5});
+        } else if (!expect.isEmpty()) {
+            QVERIFY(!services->dialogs.shown.isEmpty());
+            QVERIFY2(services->dialogs.shown.first().text.startsWith(expect),
+                     qPrintable(services->dialogs.shown.first().text));
+        } else {
+            QVERIFY(!services->dialogs.shown.isEmpty() || !services->feedback.events.isEmpty()
+                    || f.text() != textBefore);
+        }
+    }
+    // The File menu and the buttons carry no press effect of their own
+    // (clearme runs the clear command, and save_file ends with it).
+    if (expect != QLatin1String("label5") && name != QLatin1String("save_me"))
+        QVERIFY(watch.seen.isEmpty());
 }
 
 void TstForm1::rightButtonOnFileListOpensUnderHourglass()
