@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSet>
 #include <QSignalSpy>
@@ -117,6 +118,8 @@ private slots:
     void menuAndButtonBindings_data();
     void menuAndButtonBindings();
     void rightButtonOnFileListOpensUnderHourglass();
+    void fileListDoubleClickRenames();
+    void patternBoxAndDropHandlers();
     void hiddenQuitBtnRegionDoesNothing();
     void closingRunsExitPath();
     void resizeKeepsEveryControl();
@@ -650,6 +653,54 @@ void TstForm1::rightButtonOnFileListOpensUnderHourglass()
     setClock(&services->clock);
     QVERIFY(watch.seen.isEmpty());
     QVERIFY(services->feedback.events.isEmpty());
+}
+
+void TstForm1::fileListDoubleClickRenames()
+{
+    Form1 f;
+    f.FileFlb->setSelectedIndex(0);
+    QCOMPARE(f.selectedFile(), QStringLiteral("Alpha.TXT"));
+    services->dialogs.answers = {Answer::No};
+    emit f.FileFlb->entryDoubleClicked();
+    QCOMPARE(services->dialogs.shown.size(), 1);
+    const Message m = services->dialogs.shown.first();
+    QCOMPARE(m.text, QStringLiteral("Change c:\\start\\Alpha.TXT to c:\\start\\alpha.txt ?"));
+    QCOMPARE(m.effectiveTitle(), QString());
+    QCOMPARE(m.buttons, Buttons::YesNo);
+    QCOMPARE(drives->names(QStringLiteral("start")), QStringList{QStringLiteral("Alpha.TXT")});   // declined
+}
+
+void TstForm1::patternBoxAndDropHandlers()
+{
+    drives->file(QStringLiteral("start/Beta.htm"));
+    Form1 f;
+    QCOMPARE(f.fileCount(), 2);
+    auto *box = f.findChild<QPlainTextEdit *>(QStringLiteral("PatternBox"));
+    QVERIFY(box);
+    // Typed keys are lowered before the box takes them.
+    QTest::keyClicks(box, QStringLiteral("*.TXT Q"));
+    QCOMPARE(box->toPlainText(), QStringLiteral("*.txt q"));
+    QCOMPARE(f.patternBoxText(), QStringLiteral("*.txt q"));
+    // Losing the focus applies the pattern, cut before its first blank...
+    QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+    QApplication::sendEvent(box, &out);
+    QCOMPARE(f.filePattern(), QStringLiteral("*.txt"));
+    QCOMPARE(f.fileCount(), 1);
+    // ...but another window becoming active is no loss of focus.
+    box->clear();
+    QFocusEvent away(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+    QApplication::sendEvent(box, &away);
+    QCOMPARE(f.filePattern(), QStringLiteral("*.txt"));
+    QApplication::sendEvent(box, &out);
+    QCOMPARE(f.filePattern(), QStringLiteral("*.*"));
+
+    // Drag events over text1: a dragged text box's text, lowered.
+    const QString dragged = QStringLiteral("SOME <B>Text</B>\r\n");
+    emit f.text1->textDragged(&dragged);
+    QCOMPARE(f.text(), QStringLiteral("some <b>text</b>\r\n"));
+    f.setText(QStringLiteral("ABC"));
+    emit f.text1->textDragged(nullptr);
+    QCOMPARE(f.text(), QStringLiteral("abc"));
 }
 
 void TstForm1::hiddenQuitBtnRegionDoesNothing()
