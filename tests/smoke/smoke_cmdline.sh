@@ -1,0 +1,155 @@
+#!/bin/sh
+# Smoke test of the real program: starts build/tarnwick under a virtual X
+# display and answers its message boxes with key presses, as a user would.
+#   smoke_cmdline.sh PROGRAM
+# Exit 0 when every case holds, 1 on the first failure, 77 when xvfb-run or
+# xdotool is missing (the test is then skipped).
+
+PROGRAM=$1
+if [ -z "$PROGRAM" ] || [ ! -x "$PROGRAM" ]; then
+    echo "usage: $0 PATH-TO-tarnwick" >&2
+    exit 1
+fi
+
+if [ -z "$TW_SMOKE_INNER" ]; then
+    # Cases that need no display.
+    fail() { echo "FAIL: $*" >&2; exit 1; }
+
+    out=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$PROGRAM" MYFILE.EXT 2>&1)
+    rc=$?
+    [ $rc -eq 1 ] || fail "without a display: exit status $rc, expected 1"
+    echo "$out" | grep -q "xvfb-run" || fail "without a display: no advice on how to run it: $out"
+    echo "ok: no display -> one line, exit status 1"
+
+    out=$(TARNWICK_DRIVES='c=relative/folder' "$PROGRAM" MYFILE.EXT 2>&1)
+    rc=$?
+    [ $rc -eq 2 ] || fail "bad TARNWICK_DRIVES: exit status $rc, expected 2"
+    echo "$out" | grep -q 'c=relative/folder' || fail "bad TARNWICK_DRIVES: the bad entry is not named: $out"
+    echo "ok: bad drive map -> one line naming the entry, exit status 2"
+
+    for tool in xvfb-run xdotool; do
+        if ! command -v $tool >/dev/null 2>&1; then
+            echo "SKIP: $tool is not installed (the set-up script installs it)"
+            exit 77
+        fi
+    done
+    TW_SMOKE_INNER=1 exec xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$PROGRAM"
+fi
+
+# ---------------------------------------------------------------- under Xvfb
+export QT_QPA_PLATFORM=xcb
+export TARNWICK_NO_SOUND=1
+unset WAYLAND_DISPLAY
+WORK=$(mktemp -d)
+trap 'rm -rf "$WORK"' EXIT
+cd "$WORK" || exit 1
+PID=
+
+fail() {
+    echo "FAIL: $*" >&2
+    [ -n "$PID" ] && kill "$PID" 2>/dev/null
+    exit 1
+}
+
+# The one visible window of the program, waiting up to 20 seconds for it.
+window() {
+    i=0
+    while [ $i -lt 200 ]; do
+        kill -0 "$PID" 2>/dev/null || return 1
+        w=$(xdotool search --onlyvisible --pid "$PID" 2>/dev/null)
+        n=$(echo "$w" | grep -c .)
+        if [ "$n" -gt 1 ]; then
+            echo "more than one window is shown: $(for x in $w; do printf '[%s] ' "$(xdotool getwindowname $x)"; done)" >&2
+            return 2
+        fi
+        if [ "$n" -eq 1 ]; then
+            echo "$w"
+            return 0
+        fi
+        sleep 0.1
+        i=$((i + 1))
+    done
+    return 1
+}
+
+# press KEY in the window titled TITLE
+answer() {
+    title=$1 key=$2
+    w=$(window) || fail "$CASE: no single window appeared (expected \"$title\")"
+    name=$(xdotool getwindowname "$w")
+    [ "$name" = "$title" ] || fail "$CASE: window titled [$name], expected [$title]"
+    sleep 0.2
+    xdotool windowfocus --sync "$w" 2>/dev/null
+    xdotool key --clearmodifiers "$key"
+    # wait until that window has gone
+    i=0
+    while xdotool search --onlyvisible --pid "$PID" 2>/dev/null | grep -qx "$w"; do
+        i=$((i + 1))
+        [ $i -lt 100 ] || fail "$CASE: the window [$title] did not close on $key"
+        sleep 0.1
+    done
+}
+
+finish() {
+    expected=$1
+    wait "$PID"
+    rc=$?
+    PID=
+    [ $rc -eq "$expected" ] || fail "$CASE: exit status $rc, expected $expected ($(cat err.txt))"
+}
+
+start() {
+    CASE=$1
+    shift
+    "$PROGRAM" "$@" 2>err.txt &
+    PID=$!
+}
+
+# The question has an empty title bar; the window system would show the
+# program's name for an empty title, so the box carries a single blank.
+QUESTION=" "
+HELP="TarnwickBeta"
+
+touch MYFILE.EXT
+start "Yes renames" MYFILE.EXT
+answer "$QUESTION" Return
+finish 0
+[ -e myfile.ext ] && [ ! -e MYFILE.EXT ] || fail "$CASE: not renamed: $(ls)"
+echo "ok: $CASE"
+
+rm -f myfile.ext && touch MYFILE.EXT
+start "No shows the help" MYFILE.EXT
+answer "$QUESTION" Escape
+answer "$HELP" Return
+finish 0
+[ -e MYFILE.EXT ] && [ ! -e myfile.ext ] || fail "$CASE: the file changed: $(ls)"
+echo "ok: $CASE"
+
+start "/? shows the help at once" "/?"
+answer "$HELP" Return
+finish 0
+echo "ok: $CASE"
+
+start "missing file: status 1" NOSUCH.TXT
+answer "$QUESTION" Return
+finish 1
+grep -q "NOSUCH.TXT" err.txt || fail "$CASE: no line on standard error: $(cat err.txt)"
+echo "ok: $CASE"
+
+mkdir -p Site && touch Site/INDEX.HTML
+start "host path: only the name is lowered" "$WORK/Site/INDEX.HTML"
+answer "$QUESTION" Return
+finish 0
+[ -e Site/index.html ] || fail "$CASE: not renamed: $(ls -R)"
+echo "ok: $CASE"
+
+start "plain start shows the main window"
+w=$(window) || fail "$CASE: no main window appeared"
+sleep 0.5
+name=$(xdotool getwindowname "$w")
+kill -0 "$PID" || fail "$CASE: the program ended by itself"
+kill "$PID"
+wait "$PID" 2>/dev/null
+PID=
+echo "ok: $CASE [$name]"
+exit 0
