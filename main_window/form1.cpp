@@ -277,6 +277,7 @@ void Form1::buildLabelMenu()
     for (const Row &r : rows) {
         auto *label = new ClickLabel(client);
         label->setObjectName(str("Label") + QString::number(r.number));
+        label->setTextFormat(Qt::PlainText);   // captions are shown as written
         label->setText(str(r.caption));
         label->setGeometry(twipRect(r.left, r.top, r.width, r.height));
         label->setFont(r.font);
