@@ -70,10 +70,10 @@ void noticeUnusable(const QStringList &paths, bool folders)
     if (paths.isEmpty())
         return;
     const QString head = folders
-        ? QStringLiteral("These folders kept their names: their names are not valid text, "
-                         "so they cannot be lowered safely.")
-        : QStringLiteral("These files kept their names: their names are not valid text, "
-                         "so they cannot be lowered safely.");
+        ? QStringLiteral("These folders kept their names: their names are not valid text "
+                         "(or hold a \"\\\"), so they cannot be lowered safely.")
+        : QStringLiteral("These files kept their names: their names are not valid text "
+                         "(or hold a \"\\\"), so they cannot be lowered safely.");
     notice(head + QStringLiteral("\n\n") + paths.join(QLatin1Char('\n')));
 }
 

@@ -33,10 +33,11 @@ struct WalkReport {
             failed);
         add(QStringLiteral("These subfolders could not be opened, so the files in them kept their names:"),
             notEntered);
-        add(QStringLiteral("These files kept their names: their names are not valid text, so they "
-                           "cannot be lowered safely:"),
+        add(QStringLiteral("These files kept their names: their names are not valid text (or hold "
+                           "a \"\\\"), so they cannot be lowered safely:"),
             unusableFiles);
-        add(QStringLiteral("These subfolders were not opened: their names are not valid text:"),
+        add(QStringLiteral("These subfolders were not opened, so the files in them kept their names: "
+                           "the folders' names are not valid text (or hold a \"\\\"):"),
             unusableFolders);
         if (!parts.isEmpty())
             notice(parts.join(QStringLiteral("\n\n")));
