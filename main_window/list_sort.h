@@ -8,6 +8,13 @@
 
 namespace tw {
 
+// Item roles of the folder and file list models besides Qt's own.
+enum ListRole {
+    UnusableRole = Qt::UserRole + 1,   // bool: the name cannot be carried in a path
+    DepthRole,                         // int: indent steps in the folder list
+    OpenRole,                          // bool: an open folder (the path or above it)
+};
+
 // A key that orders names as a user expects when compared with plain
 // QString::compare (case sensitive, which is a fast code-unit compare): the
 // name case folded, each run of ASCII digits written as '0', the count of

@@ -3,7 +3,6 @@
 
 #include <QAbstractListModel>
 #include <QApplication>
-#include <QFont>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -18,19 +17,13 @@ namespace tw {
 
 namespace {
 
-// Names that cannot be carried in a drive path are drawn grey and italic.
-QVariant unusableFont(const QFont &base)
-{
-    QFont f = base;
-    f.setItalic(true);
-    return f;
-}
-
+// Names that cannot be carried in a drive path are drawn grey and italic
+// (the italic in the delegate, so that the list's own font is kept).
 const QColor unusableColour(0x80, 0x80, 0x80);
 
 QString unusableTip(const QString &name)
 {
-    return name + QStringLiteral(" : this name is not valid text and is left as it is");
+    return name + QStringLiteral(" (this name cannot be used in a path and is left as it is)");
 }
 
 // "c:\" + "docs" -> "c:\docs"; "c:\docs" + "old" -> "c:\docs\old".
@@ -65,8 +58,8 @@ public:
         switch (role) {
         case Qt::DisplayRole:
             return e.name;
-        case Qt::FontRole:
-            return e.usable ? QVariant() : unusableFont(QApplication::font());
+        case UnusableRole:
+            return !e.usable;
         case Qt::ForegroundRole:
             return e.usable ? QVariant() : QVariant(unusableColour);
         case Qt::ToolTipRole:
@@ -130,8 +123,6 @@ private:
 
 // -------------------------------------------------------------- folders
 
-enum FolderRoles { DepthRole = Qt::UserRole + 1, OpenRole };
-
 class FolderModel : public QAbstractListModel {
 public:
     explicit FolderModel(QObject *parent) : QAbstractListModel(parent)
@@ -178,8 +169,8 @@ public:
             return a;
         case OpenRole:
             return false;
-        case Qt::FontRole:
-            return e.usable ? QVariant() : unusableFont(QApplication::font());
+        case UnusableRole:
+            return !e.usable;
         case Qt::ForegroundRole:
             return e.usable ? QVariant() : QVariant(unusableColour);
         case Qt::ToolTipRole:
@@ -215,8 +206,8 @@ private:
     QIcon m_closed;
 };
 
-// Draws each folder row indented by its depth.
-class FolderDelegate : public QStyledItemDelegate {
+// Draws each row indented by its depth, unusable names in italics.
+class ListDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
     static constexpr int indent = 12;
@@ -227,6 +218,16 @@ public:
         opt.rect.adjust(index.data(DepthRole).toInt() * indent, 0, 0, 0);
         QStyledItemDelegate::paint(painter, opt, index);
     }
+
+protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        if (index.data(UnusableRole).toBool())
+            option->font.setItalic(true);
+    }
+
+public:
 
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
@@ -319,7 +320,7 @@ FolderList::FolderList(QWidget *parent) : QListView(parent)
 {
     auto *model = new FolderModel(this);
     setModel(model);
-    setItemDelegate(new FolderDelegate(this));
+    setItemDelegate(new ListDelegate(this));
     setUniformItemSizes(true);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -444,6 +445,7 @@ void FolderList::keyPressEvent(QKeyEvent *e)
 FileList::FileList(QWidget *parent) : QListView(parent), m_pattern(QStringLiteral("*.*"))
 {
     setModel(new FileModel(this));
+    setItemDelegate(new ListDelegate(this));
     setUniformItemSizes(true);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);

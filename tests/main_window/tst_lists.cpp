@@ -7,7 +7,6 @@
 #include <QAbstractItemModel>
 #include <QDir>
 #include <QFile>
-#include <QFont>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -75,6 +74,7 @@ private slots:
 
     void folderListRows();
     void folderListDoubleClickOpens();
+    void folderListUnusableName();
     void folderListBadPathKeepsEverything_data();
     void folderListBadPathKeepsEverything();
     void folderListReread();
@@ -342,11 +342,13 @@ void TstLists::fileListUnusableNames()
     // Shown with its escaped name, drawn apart from the others.
     const QModelIndex idx = list.model()->index(bad, 0);
     QCOMPARE(idx.data().toString(), e.name);
-    QVERIFY(idx.data(Qt::FontRole).value<QFont>().italic());
+    QVERIFY(idx.data(UnusableRole).toBool());
     QVERIFY(idx.data(Qt::ForegroundRole).isValid());
+    QVERIFY(idx.data(Qt::ToolTipRole).toString().startsWith(e.name));
     const QModelIndex good = list.model()->index(1 - bad, 0);
     QCOMPARE(good.data().toString(), u"good.txt"_qs);
-    QVERIFY(!good.data(Qt::FontRole).isValid());
+    QVERIFY(!good.data(UnusableRole).toBool());
+    QVERIFY(!good.data(Qt::ForegroundRole).isValid());
     QVERIFY(list.entry(1 - bad).usable);
 
     // Qt's own removal skips such names: take it away here.
@@ -468,6 +470,32 @@ void TstLists::folderListDoubleClickOpens()
     QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, rowCentre(list, 2));
     QCOMPARE(list.path(), u"c:\\Docs"_qs);
     QCOMPARE(changed.count(), 3);
+}
+
+void TstLists::folderListUnusableName()
+{
+    DriveFixture d;
+    d.folder(u"Docs/good"_qs);
+    const QByteArray raw("Docs/\xFFold");
+    QCOMPARE(::mkdir(d.host().append('/').append(raw).constData(), 0755), 0);
+    FolderList list;
+    list.resize(200, 300);
+    list.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&list));
+    QVERIFY(list.setPath(u"c:\\Docs"_qs));
+    const QStringList shown = rows(list.model());
+    QCOMPARE(shown.size(), 4);
+    const int bad = shown.indexOf(displayName("\xFFold"));
+    QVERIFY(bad >= 2);
+    QVERIFY(list.model()->index(bad, 0).data(UnusableRole).toBool());
+    QVERIFY(!list.grab().isNull());   // drawn without trouble
+
+    // It cannot be opened: nothing moves.
+    QSignalSpy changed(&list, &FolderList::pathChanged);
+    QTest::mouseDClick(list.viewport(), Qt::LeftButton, {}, rowCentre(list, bad));
+    QCOMPARE(list.path(), u"c:\\Docs"_qs);
+    QCOMPARE(changed.count(), 0);
+    QCOMPARE(::rmdir(d.host().append('/').append(raw).constData()), 0);
 }
 
 void TstLists::folderListBadPathKeepsEverything_data()
