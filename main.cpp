@@ -8,12 +8,15 @@
 #include "platform/services.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QFile>
 #include <QIcon>
 #include <QStringList>
+#include <QWindow>
 
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <unistd.h>
 
 namespace {
@@ -74,6 +77,31 @@ void enterStartFolder()
     }
 }
 
+// Start-up timing for bench/bench_startup: with TARNWICK_STARTUP_PROBE set to
+// the CLOCK_MONOTONIC time (in nanoseconds) at which the program was launched,
+// the first window that appears on screen ends the program at once, after one
+// line on standard error: "startup <milliseconds> <window title>". Nothing
+// else changes; without the variable this is never installed.
+class StartupProbe : public QObject {
+public:
+    explicit StartupProbe(qint64 launchedNs) : m_launchedNs(launchedNs) {}
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        auto *window = qobject_cast<QWindow *>(watched);
+        if (event->type() == QEvent::Expose && window && window->isExposed()) {
+            timespec now;
+            ::clock_gettime(CLOCK_MONOTONIC, &now);
+            const qint64 ns = qint64(now.tv_sec) * 1000000000 + now.tv_nsec - m_launchedNs;
+            std::fprintf(stderr, "startup %.1f [%s]\n", double(ns) / 1e6, window->title().toLocal8Bit().constData());
+            tw::exitNow(0);
+        }
+        return false;
+    }
+
+private:
+    qint64 m_launchedNs;
+};
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -107,6 +135,8 @@ int main(int argc, char **argv)
     g_startingWindowSystem = false;
     QApplication::setApplicationName(QStringLiteral("tarnwick"));
     QGuiApplication::setDesktopFileName(QStringLiteral("tarnwick"));
+    if (qEnvironmentVariableIsSet("TARNWICK_STARTUP_PROBE"))
+        app.installEventFilter(new StartupProbe(qEnvironmentVariable("TARNWICK_STARTUP_PROBE").toLongLong()));
 
     enterStartFolder();
 

@@ -1,0 +1,109 @@
+// Start-up time of the real program: from launching build/tarnwick to its
+// first window being on screen, for command-line mode (the question) and for
+// a plain start (the main window). Needs a display; run it as
+//
+//     xvfb-run -a build/bench/bench_startup [runs] [files]
+//
+// (defaults: 15 runs; command-line mode is timed in a folder holding the
+// named file alone and again beside `files` other files, 10000 by default).
+// The program is launched with TARNWICK_STARTUP_PROBE set to the launch time;
+// it prints the time at which its first window is exposed and ends there, so
+// nothing is renamed.
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <vector>
+
+namespace {
+
+qint64 monotonicNs()
+{
+    timespec t;
+    ::clock_gettime(CLOCK_MONOTONIC, &t);
+    return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+// One launch; the milliseconds the program reported, or -1.
+double launch(const QString &program, const QStringList &args, const QString &folder, QString *title)
+{
+    QProcess p;
+    p.setProgram(program);
+    p.setArguments(args);
+    p.setWorkingDirectory(folder);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("TARNWICK_NO_SOUND"), QStringLiteral("1"));
+    env.insert(QStringLiteral("TARNWICK_STARTUP_PROBE"), QString::number(monotonicNs()));
+    p.setProcessEnvironment(env);
+    p.start();
+    if (!p.waitForFinished(30000)) {
+        p.kill();
+        p.waitForFinished();
+        return -1;
+    }
+    const QStringList lines = QString::fromLocal8Bit(p.readAllStandardError()).split(QLatin1Char('\n'));
+    for (const QString &line : lines) {
+        if (line.startsWith(QLatin1String("startup "))) {
+            const qsizetype bracket = line.indexOf(QLatin1Char('['));
+            if (title)
+                *title = line.mid(bracket);
+            return line.mid(8, bracket - 9).toDouble();
+        }
+    }
+    std::fprintf(stderr, "no start-up line from %s:\n%s\n", qPrintable(program), lines.join(QLatin1Char('\n')).toLocal8Bit().constData());
+    return -1;
+}
+
+void series(const char *what, const QString &program, const QStringList &args, const QString &folder, int runs)
+{
+    std::vector<double> ms;
+    QString title;
+    launch(program, args, folder, &title);   // warm the caches once, not counted
+    for (int i = 0; i < runs; ++i) {
+        const double t = launch(program, args, folder, &title);
+        if (t < 0)
+            return;
+        ms.push_back(t);
+    }
+    std::sort(ms.begin(), ms.end());
+    std::printf("%-44s min %7.1f  median %7.1f  max %7.1f ms   window %s\n", what, ms.front(), ms[ms.size() / 2],
+                ms.back(), qPrintable(title));
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
+        std::fprintf(stderr, "bench_startup needs a display: xvfb-run -a %s\n", argv[0]);
+        return 1;
+    }
+    const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 15;
+    const int files = argc > 2 ? std::max(0, atoi(argv[2])) : 10000;
+    const QString program = QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral("../tarnwick"));
+    if (!QFile::exists(program)) {
+        std::fprintf(stderr, "%s not found: build the program first\n", qPrintable(program));
+        return 1;
+    }
+
+    QTemporaryDir small, big;
+    QFile(small.filePath(QStringLiteral("MYFILE.EXT"))).open(QIODevice::WriteOnly);
+    QFile(big.filePath(QStringLiteral("MYFILE.EXT"))).open(QIODevice::WriteOnly);
+    for (int i = 0; i < files; ++i)
+        QFile(big.filePath(QStringLiteral("PAGE_%1.HTM").arg(i, 5, 10, QLatin1Char('0')))).open(QIODevice::WriteOnly);
+
+    std::printf("%d runs each (after one warm-up run), launch to first window exposed\n", runs);
+    series("command line, folder with 1 file", program, {QStringLiteral("MYFILE.EXT")}, small.path(), runs);
+    series(qPrintable(QStringLiteral("command line, folder with %1 files").arg(files + 1)), program,
+           {QStringLiteral("MYFILE.EXT")}, big.path(), runs);
+    series("plain start (main window)", program, {}, small.path(), runs);
+    return 0;
+}
