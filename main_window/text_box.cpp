@@ -8,6 +8,9 @@
 #include <QTextDocument>
 #include <QTextEdit>
 
+#include <algorithm>
+#include <cstring>
+#include <limits>
 #include <vector>
 
 namespace tw {
@@ -24,6 +27,9 @@ enum Terminator : int {
     TermParagraphSep = 3,   // U+2029
     TermFrameStart = 4,     // U+FDD0
     TermFrameEnd = 5,       // U+FDD1
+    // No terminator: a line longer than TextBox::RowLimit goes on in the
+    // next block.
+    TermNone = 6,
 };
 
 inline bool isBlockBreak(char16_t c)
@@ -39,6 +45,7 @@ void appendTerminator(QString &out, int state)
     case TermParagraphSep: out += QChar(0x2029); break;
     case TermFrameStart: out += QChar(0xFDD0); break;
     case TermFrameEnd: out += QChar(0xFDD1); break;
+    case TermNone: break;
     default: out += QLatin1String("\r\n"); break;
     }
 }
@@ -59,7 +66,10 @@ TextBox::TextBox(QWidget *parent)
     // lines already keeps the state of the later line, whose terminator is
     // the one that remains.)
     connect(document(), &QTextDocument::contentsChange, this, [this](int pos, int, int added) {
-        if (m_settingText || added <= 0)
+        if (m_settingText)
+            return;
+        m_exactValid = false;
+        if (added <= 0)
             return;
         QTextBlock first = document()->findBlock(pos);
         QTextBlock last = document()->findBlock(pos + added);
@@ -71,57 +81,112 @@ TextBox::TextBox(QWidget *parent)
     });
 }
 
-void TextBox::setExactText(const QString &text)
-{
-    // The document gets the lines joined by "\n"; every terminator that is
-    // not CR LF is written into its block afterwards, in one walk.
-    struct Mark {
-        int block;
-        int state;
-    };
-    std::vector<Mark> marks;
-    QString joined;
-    joined.reserve(text.size());
+namespace {
 
+struct Mark {
+    int block;
+    int state;
+};
+
+int breakState(const char16_t *p, qsizetype n, qsizetype *i)
+{
+    switch (p[*i]) {
+    case u'\r':
+        if (*i + 1 < n && p[*i + 1] == u'\n') {
+            ++*i;
+            return TermCrLf;
+        }
+        return TermCr;
+    case u'\n': return TermLf;
+    case 0x2029: return TermParagraphSep;
+    case 0xFDD0: return TermFrameStart;
+    default: return TermFrameEnd;
+    }
+}
+
+// The text as the document takes it when lines must be cut into rows: every
+// break a "\n", a break without terminator every RowLimit characters of a
+// longer line (never inside a surrogate pair).
+QString joinedRows(const QString &text, qsizetype rowLimit, std::vector<Mark> *marks)
+{
+    marks->clear();
     const char16_t *p = reinterpret_cast<const char16_t *>(text.constData());
     const qsizetype n = text.size();
-    qsizetype runStart = 0;
+    QString joined;
+    joined.reserve(n + n / rowLimit + 1);
     int block = 0;
+    qsizetype row = 0;
     for (qsizetype i = 0; i < n; ++i) {
         const char16_t c = p[i];
-        if (!isBlockBreak(c))
+        if (isBlockBreak(c)) {
+            const int state = breakState(p, n, &i);
+            if (state != TermCrLf)
+                marks->push_back({block, state});
+            joined.append(QLatin1Char('\n'));
+            ++block;
+            row = 0;
             continue;
-        int state;
-        qsizetype termLen = 1;
-        switch (c) {
-        case u'\r':
-            if (i + 1 < n && p[i + 1] == u'\n') {
-                state = TermCrLf;
-                termLen = 2;
-            } else {
-                state = TermCr;
-            }
-            break;
-        case u'\n': state = TermLf; break;
-        case 0x2029: state = TermParagraphSep; break;
-        case 0xFDD0: state = TermFrameStart; break;
-        default: state = TermFrameEnd; break;
         }
-        joined.append(text.constData() + runStart, i - runStart);
-        joined.append(QLatin1Char('\n'));
+        if (row >= rowLimit && !QChar::isLowSurrogate(c)) {
+            marks->push_back({block, TermNone});
+            joined.append(QLatin1Char('\n'));
+            ++block;
+            row = 0;
+        }
+        joined.append(QChar(c));
+        ++row;
+    }
+    return joined;
+}
+
+} // namespace
+
+void TextBox::setExactText(const QString &text)
+{
+    // QTextDocument makes one block per line and takes CR LF, a lone CR,
+    // LF, U+2029 and the two frame marks each as one break. The text goes
+    // in as it is; every break that is not CR LF is written into its block
+    // afterwards, in one walk.
+    std::vector<Mark> marks;
+    const char16_t *p = reinterpret_cast<const char16_t *>(text.constData());
+    const qsizetype n = text.size();
+    int block = 0;
+    qsizetype lineStart = 0;
+    bool longLine = false;
+    for (qsizetype i = 0; i < n; ++i) {
+        if (!isBlockBreak(p[i]))
+            continue;
+        longLine = longLine || i - lineStart > RowLimit;
+        const int state = breakState(p, n, &i);
         if (state != TermCrLf)
             marks.push_back({block, state});
         ++block;
-        i += termLen - 1;
-        runStart = i + 1;
+        lineStart = i + 1;
     }
-    joined.append(text.constData() + runStart, n - runStart);
+    longLine = longLine || n - lineStart > RowLimit;
 
+    // The document is filled directly: QPlainTextEdit::setPlainText would
+    // also apply the insertion format to every character, which costs a
+    // fifth of the time on long texts and changes nothing here.
     m_settingText = true;
-    setPlainText(joined);
+    m_exactValid = false;
+    QTextDocument *doc = document();
+    if (longLine) {
+        // A row of a million characters takes seconds to lay out: such
+        // lines are shown in rows of RowLimit characters.
+        doc->setPlainText(joinedRows(text, RowLimit, &marks));
+    } else {
+        doc->setPlainText(text);
+        if (doc->blockCount() != block + 1) {
+            // Should the document ever count lines otherwise, give it
+            // every break as "\n".
+            doc->setPlainText(joinedRows(text, std::numeric_limits<qsizetype>::max(), &marks));
+        }
+    }
+    setTextCursor(QTextCursor(doc));   // at the start, the view at the top
     m_settingText = false;
 
-    QTextBlock b = document()->begin();
+    QTextBlock b = doc->begin();
     int at = 0;
     for (const Mark &m : marks) {
         while (at < m.block && b.isValid()) {
@@ -132,22 +197,84 @@ void TextBox::setExactText(const QString &text)
             break;
         b.setUserState(m.state);
     }
+
+    // Until the user edits it, the exact text is the one just given.
+    m_exact = text;
+    m_exactValid = true;
 }
 
 QString TextBox::exactText() const
 {
+    // The raw text keeps every character as it is (a no-break space stays
+    // one, unlike toPlainText) and has U+2029 between blocks; each of those
+    // becomes the terminator of the block before it.
+    if (m_exactValid)
+        return m_exact;
     const QTextDocument *doc = document();
-    QString out;
-    out.reserve(doc->characterCount() + doc->blockCount());
-    for (QTextBlock b = doc->begin(); b.isValid();) {
-        // QTextBlock::text keeps every character as it is (a no-break space
-        // stays one), unlike toPlainText.
-        out += b.text();
-        const QTextBlock next = b.next();
-        if (next.isValid())
-            appendTerminator(out, b.userState());
-        b = next;
+    const QString raw = doc->toRawText();
+    const int blocks = doc->blockCount();
+
+    std::vector<signed char> states;
+    states.reserve(size_t(blocks));
+    qsizetype length = raw.size();
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
+        const int state = b.userState();
+        states.push_back(static_cast<signed char>(state));
+        if (state < 0 || state == TermCrLf)
+            ++length;
+        else if (state == TermNone)
+            --length;
     }
+    if (!states.empty()) {   // the last block has no terminator
+        if (states.back() < 0 || states.back() == TermCrLf)
+            --length;
+        else if (states.back() == TermNone)
+            ++length;
+    }
+
+    const char16_t *p = reinterpret_cast<const char16_t *>(raw.constData());
+    const qsizetype n = raw.size();
+    if (qsizetype(std::count(p, p + n, char16_t(0x2029))) != qsizetype(blocks) - 1) {
+        // Not the shape expected: read the blocks one by one.
+        QString out;
+        out.reserve(length);
+        for (QTextBlock b = doc->begin(); b.isValid();) {
+            out += b.text();
+            const QTextBlock next = b.next();
+            if (next.isValid())
+                appendTerminator(out, b.userState());
+            b = next;
+        }
+        return out;
+    }
+
+    QString out(length, Qt::Uninitialized);
+    char16_t *d = reinterpret_cast<char16_t *>(out.data());
+    size_t block = 0;
+    qsizetype runStart = 0;
+    auto copyRun = [&](qsizetype end) {
+        std::memcpy(d, p + runStart, size_t(end - runStart) * sizeof(char16_t));
+        d += end - runStart;
+    };
+    for (const char16_t *sep = std::find(p, p + n, char16_t(0x2029)); sep != p + n;
+         sep = std::find(sep + 1, p + n, char16_t(0x2029))) {
+        const qsizetype at = sep - p;
+        copyRun(at);
+        switch (states[block++]) {
+        case TermCr: *d++ = u'\r'; break;
+        case TermLf: *d++ = u'\n'; break;
+        case TermParagraphSep: *d++ = 0x2029; break;
+        case TermFrameStart: *d++ = 0xFDD0; break;
+        case TermFrameEnd: *d++ = 0xFDD1; break;
+        case TermNone: break;
+        default:
+            *d++ = u'\r';
+            *d++ = u'\n';
+            break;
+        }
+        runStart = at + 1;
+    }
+    copyRun(n);
     return out;
 }
 

@@ -15,6 +15,10 @@ public:
     void setExactText(const QString &text);   // one step; the whole content replaced
     QString exactText() const;
     static constexpr qsizetype Capacity = 32 * 1024 * 1024;   // characters
+    // A line longer than this many characters is shown in rows of this
+    // length (laying out a row of millions of characters takes seconds); it
+    // is still one line of the exact text.
+    static constexpr qsizetype RowLimit = 16 * 1024;
 
     // The drag rule, run on every drag entering, moving over and dropped on
     // the box (`source` as QDropEvent::source gives it): a control of this
@@ -35,6 +39,9 @@ protected:
 
 private:
     bool m_settingText = false;
+    // The text last set, while the user has not changed it.
+    QString m_exact;
+    bool m_exactValid = false;
 };
 
 } // namespace tw

@@ -76,6 +76,8 @@ bool readAll(int fd, qsizetype limit, QByteArray *out)
         return false;
     if (st.st_size > limit)
         return false;
+    // Room for the CR LF an open last line gets.
+    out->reserve(qsizetype(st.st_size) + 2);
     out->resize(qsizetype(st.st_size));
     qsizetype have = 0;
     for (;;) {
@@ -204,7 +206,7 @@ void openForViewing(Surface &s, OpenVariant variant)
         refuse(variant);
         return;
     }
-    const auto shown = shownText(bytes, capacity);
+    auto shown = shownText(std::move(bytes), capacity);
     if (!shown) {
         refuse(variant);
         return;
@@ -221,7 +223,9 @@ void lowerStep(Surface &s)
         save_file(s);
         return;
     }
-    s.setText(lowered(s.text()));
+    QString text = s.text();
+    lowerInPlace(text);
+    s.setText(text);
     s.setLabel9Caption(readyToSaveCaption());
 }
 

@@ -18,6 +18,7 @@ private slots:
     void keepsExactText_data();
     void keepsExactText();
     void secondTextReplacesFirst();
+    void textSetOtherwiseReadsBack();
     void linesTypedByTheUserEndInCrLf_data();
     void linesTypedByTheUserEndInCrLf();
     void noWrappingAndBothScrollBars();
@@ -48,6 +49,17 @@ void TestTextBox::keepsExactText_data()
                                         + QChar(0xFDD1) + QStringLiteral("c\n")
                                  << 4;
     QTest::newRow("latin-1 letters") << QStringLiteral("\u00C4RGER\n\u00FF\r\n") << 3;
+
+    // Very long lines are shown in rows of RowLimit characters and still
+    // read back as one line.
+    const qsizetype limit = TextBox::RowLimit;
+    QTest::newRow("line of exactly the row limit") << QString(limit, QLatin1Char('y')) << 1;
+    QTest::newRow("long line")
+        << QString(2 * limit + 5, QLatin1Char('x')) + QStringLiteral("\r\nshort\n") << 5;
+    QTest::newRow("long lf line after a short one")
+        << QStringLiteral("a\r") + QString(limit + 1, QLatin1Char('x')) + QStringLiteral("\n") << 4;
+    QTest::newRow("surrogate pair at the cut")
+        << QString(limit - 1, QLatin1Char('a')) + QStringLiteral("\U0001F600b") << 2;
 }
 
 void TestTextBox::keepsExactText()
@@ -70,6 +82,22 @@ void TestTextBox::secondTextReplacesFirst()
     QCOMPARE(box.document()->firstBlock().text(), QStringLiteral("A"));
 }
 
+void TestTextBox::textSetOtherwiseReadsBack()
+{
+    TextBox box;
+    box.setExactText(QStringLiteral("a\nb"));
+    QTest::keyClick(&box, Qt::Key_Z);
+    QVERIFY(box.document()->isUndoAvailable());
+    box.setExactText(QStringLiteral("First\rSecond\n"));
+    QVERIFY(!box.document()->isUndoAvailable());   // nothing to undo into the old text
+    QCOMPARE(box.textCursor().position(), 0);
+    QCOMPARE(box.exactText(), QStringLiteral("First\rSecond\n"));
+
+    // Filled past setExactText: each line break reads back as CR LF.
+    box.setPlainText(QStringLiteral("x\ny\u00A0z"));
+    QCOMPARE(box.exactText(), QStringLiteral("x\r\ny\u00A0z"));
+}
+
 void TestTextBox::linesTypedByTheUserEndInCrLf_data()
 {
     QTest::addColumn<QString>("text");
@@ -81,6 +109,9 @@ void TestTextBox::linesTypedByTheUserEndInCrLf_data()
         << QStringLiteral("Hello\r\n") << 6 << QStringLiteral("Hello\r\n\r\nx");
     QTest::newRow("inside a lone-cr line") << QStringLiteral("ab\rc") << 1 << QStringLiteral("a\r\nxb\rc");
     QTest::newRow("at the start") << QStringLiteral("a\rb") << 0 << QStringLiteral("x\r\na\rb");
+    QTest::newRow("enter in a long line")
+        << QString(TextBox::RowLimit + 3, QLatin1Char('x')) + QStringLiteral("\n") << 2
+        << QStringLiteral("xx\r\nx") + QString(TextBox::RowLimit + 1, QLatin1Char('x')) + QStringLiteral("\n");
     QTest::newRow("joining lines keeps the later terminator")
         << QStringLiteral("a\nb\rc") << -2 << QStringLiteral("ab\rc");
 }
