@@ -1,8 +1,83 @@
-// STUB: replaced by the issue that builds it.
 #include "info_windows/info.h"
+#include "info_windows/aboutbox.h"
+#include "info_windows/form2.h"
+#include "info_windows/network_drive.h"
+#include "platform/services.h"
+
+#include <QDesktopServices>
+#include <QDialog>
+#include <QUrl>
+#include <QWidget>
+
 namespace tw {
-const QString &siteAddress() { static const QString s; return s; }
-void helpCommand(Surface &) {}
-void aboutCommand(Surface &) {}
-void networkDriveCommand(Surface &) {}
+
+const QString &siteAddress()
+{
+    static const QString address = QStringLiteral("www.tarnwick.example/brannock");
+    return address;
+}
+
+// ---------------------------------------------------------------- seams
+namespace {
+UrlOpener g_urlOpener;
+ModalRunner g_modalRunner;
+} // namespace
+
+void setUrlOpener(UrlOpener opener) { g_urlOpener = std::move(opener); }
+
+void openUrl(const QUrl &url)
+{
+    if (g_urlOpener)
+        g_urlOpener(url);
+    else
+        QDesktopServices::openUrl(url);   // hands it to the desktop; does not wait
+}
+
+void setModalRunner(ModalRunner runner) { g_modalRunner = std::move(runner); }
+
+int runModal(QDialog &dialog)
+{
+    return g_modalRunner ? g_modalRunner(dialog) : dialog.exec();
+}
+
+// ------------------------------------------------------------- commands
+
+// Help: the help window beside the main window, without blocking.
+void helpCommand(Surface &)
+{
+    clickCue();
+    Form2::instance().showHelp();
+}
+
+// About: the main window is hidden while the About box is up; OK in the box
+// brings it back. However else the box is closed (Esc, the window manager),
+// the main window comes back too, so the program never ends up without a
+// window.
+void aboutCommand(Surface &s)
+{
+    clickCue();
+    QWidget *main = s.window();
+    if (main)
+        main->hide();
+    {
+        AboutBox box(main);
+        runModal(box);
+    }
+    if (main && !main->isVisible())
+        main->show();
+}
+
+// Network drives: our dialog maps a free letter for the run; whatever came
+// of it, the drive list is read again (the chosen drive stays) and the
+// lists are refreshed.
+void networkDriveCommand(Surface &s)
+{
+    {
+        NetworkDriveDialog dialog(s.window());
+        runModal(dialog);
+    }
+    s.rereadDrives();
+    listRefresh(s);
+}
+
 } // namespace tw
