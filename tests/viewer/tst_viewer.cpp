@@ -7,6 +7,7 @@
 #include "support/testsupport.h"
 #include "viewer/text_file.h"
 #include "viewer/viewer.h"
+#include "engine/lowering.h"
 
 #include <QAction>
 #include <QDir>
@@ -148,6 +149,8 @@ private slots:
     void openRefused();
     void viewFileButtonVariant();
     void shownTextLimits();
+    void quickLoweringFollowsTheRule_data();
+    void quickLoweringFollowsTheRule();
 
     void lowerThenSave_data();
     void lowerThenSave();
@@ -278,6 +281,31 @@ void TestViewer::shownTextLimits()
     QCOMPARE(shownText(QByteArray("\xC3\xA9t\xC3\xA9"), 10)->encoding, TextEncoding::System);
     // Surrogates written as UTF-8 are not valid UTF-8: kept byte for byte.
     QCOMPARE(shownText(QByteArray("\xED\xA0\x80"), 10)->encoding, TextEncoding::Latin1);
+}
+
+void TestViewer::quickLoweringFollowsTheRule_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("ascii") << QStringLiteral("<HTML><BODY BGCOLOR=\"#FFFFFF\">@[`{ AZ az 09\r\n");
+    QTest::newRow("latin-1 and greek") << QStringLiteral("\u00C4RGER \u00D8 \u03A3\u039F\u03A6\u039F\u03A3 \u00DF");
+    QTest::newRow("outside the basic plane") << QStringLiteral("A\U00010400B\U0001E900c");
+    QTest::newRow("longer lower case, then more") << QStringLiteral("\u0130STANBUL \u0130ZM\u0130R ABC");
+    QTest::newRow("capital sharp s") << QStringLiteral("STRA\u1E9EE");
+    QTest::newRow("titlecase digraph") << QStringLiteral("\u01C5 \u01C4 \u01C6");
+}
+
+void TestViewer::quickLoweringFollowsTheRule()
+{
+    QFETCH(QString, text);
+    QString quick = text;
+    lowerInPlace(quick);
+    QCOMPARE(quick, lowered(text));
+    // The same with the text cut into pieces first.
+    QString pieces = text.left(3);
+    lowerInPlace(pieces);
+    QString rest = text.mid(3);
+    lowerInPlace(rest);
+    QCOMPARE(pieces + rest, lowered(text));
 }
 
 // -------------------------------------------------------- lower and save
