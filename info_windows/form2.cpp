@@ -73,6 +73,7 @@ void Form2::showHelp()
         Form_Load();
         centreOnScreen(this);
     }
+    setWindowState(windowState() & ~Qt::WindowMinimized);
     show();
     raise();
     activateWindow();
