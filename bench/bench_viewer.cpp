@@ -12,6 +12,7 @@
 #include "main_window/form1.h"
 #include "main_window/lists.h"
 #include "main_window/text_box.h"
+#include "viewer/text_file.h"
 #include "viewer/viewer.h"
 
 #include <QApplication>
@@ -157,6 +158,21 @@ int main(int argc, char **argv)
         }
     }
 
+    // The viewer's own steps alone: bytes to shown text, and lowering.
+    Timing decode, lowering;
+    for (int run = 0; run < Runs; ++run) {
+        QByteArray bytes = html;
+        bytes.detach();
+        Stopwatch sw;
+        auto shown = shownText(std::move(bytes), TextBox::Capacity);
+        decode.add(sw);
+        if (!shown)
+            return 1;
+        sw.restart();
+        lowerInPlace(shown->text);
+        lowering.add(sw);
+    }
+
     // Scroll to the end: the layout of the last rows.
     Stopwatch sw;
     form.text1->moveCursor(QTextCursor::End);
@@ -174,6 +190,8 @@ int main(int argc, char **argv)
     std::printf("  open and show (openForViewing, first paint): %s\n", qPrintable(open.text()));
     std::printf("  lower (Label9's first click, repaint):       %s\n", qPrintable(lower.text()));
     std::printf("  exact text read back after an edit:          %s\n", qPrintable(readBack.text()));
+    std::printf("  bytes to shown text, alone:                  %s\n", qPrintable(decode.text()));
+    std::printf("  lowering the text, alone:                    %s\n", qPrintable(lowering.text()));
     std::printf("  scroll to the end and paint:                 %s\n", qPrintable(end.text()));
     std::printf("  peak memory (maxrss):                        %8.1f MB\n", double(ru.ru_maxrss) / 1024.0);
     return 0;
