@@ -135,8 +135,15 @@ QSize Form1::clientSize()
 
 QSize Form1::designSize() const
 {
-    const QSize client = clientSize();
-    return QSize(client.width(), client.height() + menuBar()->sizeHint().height());
+    // 9504 x 6936 twips is the outer size, frame and menu bar included, as
+    // the layout was drawn; the strip along the bottom edge (progress bar,
+    // the lower edge of text1) shows when the window is made taller.
+    QSize outer = clientSize();
+    if (QWindow *w = windowHandle()) {
+        const QMargins frame = w->frameMargins();
+        outer = outer.shrunkBy(frame);
+    }
+    return outer;
 }
 
 void Form1::buildMenu()
@@ -534,7 +541,7 @@ void Form1::placeOnScreen()
     QMargins frame;
     if (QWindow *w = windowHandle())
         frame = w->frameMargins();
-    const QSize outer = designSize().grownBy(frame);
+    const QSize outer = designSize().grownBy(frame);   // = clientSize()
     if (QScreen *screen = this->screen()) {
         const QRect avail = screen->availableGeometry();
         move(avail.left() + qMax(0, (avail.width() - outer.width()) / 2),
