@@ -67,6 +67,12 @@ struct World {
         form->rereadDrives();
         form->DiskDrv->setDrive(QLatin1Char('c'));
         form->setTreePath(QStringLiteral("c:\\"));
+        // The current folder holds a click.wav of its own, so the bare-name
+        // click cue (looked for there) and the click cue (the application
+        // folder's) are told apart.
+        drives.file(QStringLiteral("click.wav"), QByteArrayLiteral("RIFF"));
+        fs().changeDrive(QStringLiteral("c:\\"));
+        fs().changeFolder(QStringLiteral("c:\\"));
     }
     ~World()
     {
@@ -125,6 +131,15 @@ struct World {
     }
 
     int sounds() const { return services.feedback.count(QStringLiteral("sound")); }
+    QStringList cues() const { return services.feedback.events; }
+
+    // What the recording feedback shows for each kind of cue.
+    static QString clickCue()
+    {
+        const QString wav = World::appHost(QStringLiteral("click.wav"));
+        return QFileInfo::exists(wav) ? QStringLiteral("sound ") + wav : QStringLiteral("sound <default>");
+    }
+    QString bareCue() const { return QStringLiteral("sound ") + drives.hostStr(QStringLiteral("click.wav")); }
 };
 
 QByteArray contents(const QString &hostPath)
@@ -216,7 +231,7 @@ void TestViewer::opensTheFileAsLines()
     QCOMPARE(w->form->text(), shown);
     QVERIFY(w->form->label9Visible());
     QCOMPARE(w->form->label9Caption(), ReadyToLower);
-    QCOMPARE(w->sounds(), 1);
+    QCOMPARE(w->cues(), QStringList{World::clickCue()});
     QCOMPARE(w->form->filePattern(), QStringLiteral("*.*"));
 }
 
@@ -262,6 +277,7 @@ void TestViewer::viewFileButtonVariant()
     openForViewing(*w->form, OpenVariant::ViewFileButton);
     QCOMPARE(w->form->text(), QStringLiteral("One\r\n"));
     QVERIFY(!w->form->label9Visible());   // left as it was
+    QCOMPARE(w->cues(), QStringList{w->bareCue()});
 
     w->form->FileFlb->setSelectedIndex(-1);
     openForViewing(*w->form, OpenVariant::ViewFileButton);
@@ -375,7 +391,8 @@ void TestViewer::lowerThenSave()
     QCOMPARE(w->form->treePath(), QStringLiteral("c:\\"));
     // Label9's cue, the save's, the one after the saved message, the clear
     // command's, the one after No.
-    QCOMPARE(w->sounds(), 5);
+    QCOMPARE(w->cues(), (QStringList{World::clickCue(), w->bareCue(), w->bareCue(), World::clickCue(),
+                                     w->bareCue()}));
 }
 
 void TestViewer::openInReadyToSaveSavesWithoutLowering()
@@ -412,10 +429,8 @@ void TestViewer::saveAnsweredNo()
     QCOMPARE(w->form->text(), Hint);
     QVERIFY(!w->form->label9Visible());
     QCOMPARE(w->form->label9Caption(), ReadyToLower);
-    // Label9's cue, the save's, the clear command's, then the bare-name cue
-    // last (looked for in the current folder, c:\, which has no click.wav).
-    QCOMPARE(w->sounds(), 4);
-    QCOMPARE(w->services.feedback.events.last(), QStringLiteral("sound <default>"));
+    // Label9's cue, the save's, the clear command's, then the bare-name cue.
+    QCOMPARE(w->cues(), (QStringList{World::clickCue(), w->bareCue(), World::clickCue(), w->bareCue()}));
 }
 
 void TestViewer::jumpToApplicationFolder()
@@ -436,7 +451,7 @@ void TestViewer::jumpToApplicationFolder()
     QCOMPARE(fs().currentDrive(), World::appFolder().at(0));
     QCOMPARE(w->form->driveText(), drive);   // DiskDrv is not moved
     QVERIFY(w->select(name));                 // the saved file is listed there
-    QVERIFY(w->services.feedback.events.last().startsWith(QStringLiteral("sound ")));
+    QCOMPARE(w->cues().last(), World::clickCue());
 }
 
 void TestViewer::saveFailureKeepsTextAndState_data()
