@@ -6,9 +6,10 @@
 #include "engine/lowering.h"
 #include "viewer/text_file.h"
 
-#include <QFileInfo>
+#include <QFile>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
