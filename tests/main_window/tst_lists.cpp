@@ -5,6 +5,9 @@
 #include "support/testsupport.h"
 
 #include <QAbstractItemModel>
+#include <QApplication>
+#include <QHelpEvent>
+#include <QToolTip>
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
@@ -350,6 +353,20 @@ void TstLists::fileListUnusableNames()
     QVERIFY(!good.data(UnusableRole).toBool());
     QVERIFY(!good.data(Qt::ForegroundRole).isValid());
     QVERIFY(list.entry(1 - bad).usable);
+
+    // Over it, its own tooltip; over the others the list's.
+    list.setToolTip(u"Double click a file"_qs);
+    list.resize(200, 300);
+    list.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&list));
+    const auto tipAt = [&list](int row) {
+        const QPoint pos = rowCentre(list, row);
+        QHelpEvent help(QEvent::ToolTip, pos, list.viewport()->mapToGlobal(pos));
+        QApplication::sendEvent(list.viewport(), &help);
+        return QToolTip::text();
+    };
+    QVERIFY(tipAt(bad).startsWith(e.name));
+    QCOMPARE(tipAt(1 - bad), u"Double click a file"_qs);
 
     // Qt's own removal skips such names: take it away here.
     QCOMPARE(::unlink((d.host() + '/' + raw).constData()), 0);
