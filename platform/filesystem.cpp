@@ -8,6 +8,8 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QHash>
+#include <QMutex>
 
 #include <algorithm>
 #include <cerrno>
@@ -15,6 +17,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
+#include <ctime>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -221,6 +224,119 @@ bool fileSystemIsReadOnly(int fd)
 bool hiddenName(const QByteArray &name)
 {
     return name.startsWith('.') && name != "." && name != "..";
+}
+
+// Entries of a folder by their case-folded names, kept for folders that
+// are looked up without regard to case again and again (the batch lowers
+// its folder part before joining, so every file's path needs it). An index
+// holds while the folder's identity and modification time stay the same;
+// only folders whose last change lies clearly in the past are indexed, so
+// that a change made after the reading always shows in the time.
+struct FolderIndex {
+    dev_t dev = 0;
+    ino_t ino = 0;
+    struct timespec mtime {};
+    QHash<QString, QByteArray> byFolded;   // folded name -> raw name; empty: several
+};
+
+QMutex g_indexLock;
+QHash<QByteArray, FolderIndex> g_indexes;
+qsizetype g_indexedNames = 0;
+constexpr qsizetype kIndexedNamesLimit = 200000;
+constexpr qsizetype kFolderIndexLimit = 50000;
+constexpr qint64 kSettledNs = 50 * 1000 * 1000;
+
+bool sameStamp(const struct stat &st, const FolderIndex &ix)
+{
+    return st.st_dev == ix.dev && st.st_ino == ix.ino && st.st_mtim.tv_sec == ix.mtime.tv_sec
+        && st.st_mtim.tv_nsec == ix.mtime.tv_nsec;
+}
+
+// The entries of `folder` whose usable names equal `wantedFolded` without
+// regard to case: 0, 1 (its raw name in *found) or 2 for several; -1 with
+// *err when the folder cannot be read.
+int caseMatches(const QByteArray &folder, const QString &wantedFolded, QByteArray *found, int *err)
+{
+    struct stat st;
+    if (::stat(folder.constData(), &st) != 0) {
+        *err = errno;
+        return -1;
+    }
+    {
+        QMutexLocker lock(&g_indexLock);
+        const auto it = g_indexes.constFind(folder);
+        if (it != g_indexes.constEnd() && sameStamp(st, *it)) {
+            const auto hit = it->byFolded.constFind(wantedFolded);
+            if (hit == it->byFolded.constEnd())
+                return 0;
+            if (hit->isEmpty())
+                return 2;
+            *found = *hit;
+            return 1;
+        }
+    }
+    struct timespec now;
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    const qint64 age = (qint64(now.tv_sec) - st.st_mtim.tv_sec) * 1000000000 + (now.tv_nsec - st.st_mtim.tv_nsec);
+    bool indexing = age > kSettledNs;
+
+    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR *dir = fd >= 0 ? ::fdopendir(fd) : nullptr;
+    if (!dir) {
+        *err = errno;
+        if (fd >= 0)
+            ::close(fd);
+        return -1;
+    }
+    FolderIndex ix;
+    ix.dev = st.st_dev;
+    ix.ino = st.st_ino;
+    ix.mtime = st.st_mtim;
+    const bool wantedAscii = isAscii(wantedFolded);
+    int matches = 0;
+    while (const struct dirent *d = ::readdir(dir)) {
+        const QByteArray name = QByteArray::fromRawData(d->d_name, qsizetype(::strlen(d->d_name)));
+        if (name == "." || name == "..")
+            continue;
+        if (indexing) {
+            bool usable = false;
+            const QString shown = displayName(name, &usable);
+            if (usable) {
+                const QString folded = shown.toCaseFolded();
+                auto slot = ix.byFolded.find(folded);
+                if (slot == ix.byFolded.end())
+                    ix.byFolded.insert(folded, QByteArray(name.constData(), name.size()));
+                else
+                    slot->clear();
+                if (folded == wantedFolded && ++matches == 1)
+                    *found = QByteArray(name.constData(), name.size());
+            }
+            if (ix.byFolded.size() > kFolderIndexLimit) {
+                indexing = false;
+                ix.byFolded.clear();
+                // go on matching the rest one by one; earlier names were matched above
+            }
+        } else if (sameIgnoringCase(name, wantedFolded, wantedAscii)) {
+            if (++matches == 1)
+                *found = QByteArray(name.constData(), name.size());
+        }
+    }
+    ::closedir(dir);
+    if (indexing) {
+        QMutexLocker lock(&g_indexLock);
+        auto old = g_indexes.find(folder);
+        if (old != g_indexes.end()) {
+            g_indexedNames -= old->byFolded.size();
+            g_indexes.erase(old);
+        }
+        if (g_indexedNames + ix.byFolded.size() > kIndexedNamesLimit) {
+            g_indexes.clear();
+            g_indexedNames = 0;
+        }
+        g_indexedNames += ix.byFolded.size();
+        g_indexes.insert(folder, std::move(ix));
+    }
+    return std::min(matches, 2);
 }
 
 } // namespace
@@ -645,12 +761,18 @@ Resolution fsdetail::resolveDrivePath(const FileSystem &fs, const QString &path,
                     QStringLiteral("drive ") + QString(parsed.letter) + QStringLiteral(": is not ready"));
     r.hostRoot = *root;
 
-    struct stat st;
-    if (::stat(root->constData(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-        const int e = errno;
+    // The drive's folder itself is looked at only when nothing below it is
+    // asked for, or when the first part cannot be found.
+    auto rootMissing = [&] {
+        struct stat st;
+        return ::stat(root->constData(), &st) != 0 || !S_ISDIR(st.st_mode);
+    };
+    auto notReady = [&] {
         return fail(RenameError::NotReady,
-                    QStringLiteral("drive ") + QString(parsed.letter) + QStringLiteral(": is not ready"), e);
-    }
+                    QStringLiteral("drive ") + QString(parsed.letter) + QStringLiteral(": is not ready"), ENOENT);
+    };
+    if (parsed.parts.isEmpty() && rootMissing())
+        return notReady();
     QByteArray folder = *root;
     r.host = HostPath{folder, {}};
     r.exists = true;
@@ -672,33 +794,18 @@ Resolution fsdetail::resolveDrivePath(const FileSystem &fs, const QString &path,
             foundName = part;
         } else {
             const int e = errno;
+            if (i == 0 && rootMissing())
+                return notReady();
             if (e != ENOENT)
                 return fail(errorFromErrno(e), QStringLiteral("cannot look up ") + part + QStringLiteral(" in ")
                                                    + soFar + QStringLiteral(": ") + errnoText(e), e);
             // No entry of that exact spelling: look for the one entry whose
             // name is equal without regard to case.
-            const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-            DIR *dir = fd >= 0 ? ::fdopendir(fd) : nullptr;
-            if (!dir) {
-                const int err = errno;
-                if (fd >= 0)
-                    ::close(fd);
+            int err = 0;
+            int matches = caseMatches(folder, part.toCaseFolded(), &found, &err);
+            if (matches < 0)
                 return fail(errorFromErrno(err), QStringLiteral("cannot read ") + soFar
                                                      + QStringLiteral(": ") + errnoText(err), err);
-            }
-            const QString wanted = part.toCaseFolded();
-            const bool wantedAscii = isAscii(wanted);
-            int matches = 0;
-            while (const struct dirent *d = ::readdir(dir)) {
-                const QByteArray name = QByteArray::fromRawData(d->d_name, qsizetype(::strlen(d->d_name)));
-                if (name == "." || name == "..")
-                    continue;
-                if (sameIgnoringCase(name, wanted, wantedAscii)) {
-                    if (++matches == 1)
-                        found = QByteArray(name.constData(), name.size());
-                }
-            }
-            ::closedir(dir);
             if (matches > 1)
                 return fail(RenameError::BadPath, QStringLiteral("the name ") + part + QStringLiteral(" in ") + soFar
                                                       + QStringLiteral(" is ambiguous: several entries match it without regard to case"));
@@ -859,7 +966,11 @@ std::optional<std::vector<FolderEntry>> FileSystem::listHostFolder(const QByteAr
     const bool needMode = !readOnly && user.uid != 0;
 
     std::vector<FolderEntry> out;
-    out.reserve(64);
+    // Room for about as many entries as the folder's size suggests, so that
+    // a large folder is not moved around while it grows.
+    struct stat self;
+    const qint64 guess = ::fstat(fd, &self) == 0 ? qint64(self.st_size) / 24 : 0;
+    out.reserve(size_t(std::clamp<qint64>(guess, 16, 1 << 20)));
     int readError = 0;
     for (;;) {
         errno = 0;

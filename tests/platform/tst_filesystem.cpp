@@ -10,6 +10,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <ctime>
 #include <unistd.h>
 
 using namespace tw;
@@ -67,6 +68,8 @@ private slots:
     void resolve();
     void resolveSpellsAsOnDisk();
     void resolveMissingLastPart();
+    void resolveOnAVanishedDrive();
+    void repeatedLookupsFollowChanges();
 
     void currentFolders();
     void currentHostFolder();
@@ -339,6 +342,62 @@ void TestFileSystem::resolveMissingLastPart()
     QVERIFY(!fs().resolve(QStringLiteral("c:\\twin\\a.txt"), false));
     // Only the last part may be missing.
     QVERIFY(!fs().resolve(QStringLiteral("c:\\none\\New.txt"), false));
+}
+
+void TestFileSystem::resolveOnAVanishedDrive()
+{
+    DriveFixture d;
+    d.addDrive(QLatin1Char('e'), QStringLiteral("stick"));
+    QVERIFY(QDir(d.hostStr(QStringLiteral("stick"))).removeRecursively());
+    for (const QString &path : {QStringLiteral("e:\\"), QStringLiteral("e:\\x.txt"), QStringLiteral("e:x\\y")}) {
+        QString error;
+        QVERIFY(!fs().resolve(path, false, &error));
+        QCOMPARE(error, QStringLiteral("drive e: is not ready"));
+    }
+    QCOMPARE(fs().rename(QStringLiteral("e:\\A.TXT"), QStringLiteral("e:\\a.txt")).error, RenameError::NotReady);
+}
+
+// Lookups without regard to case remember a folder's names while the folder
+// is unchanged; every change must still be seen.
+void TestFileSystem::repeatedLookupsFollowChanges()
+{
+    DriveFixture d;
+    d.file(QStringLiteral("Site/Page.htm"), "page");
+    auto settle = [&] {
+        // the folder's last change well in the past, as for a folder at rest
+        struct timespec past[2];
+        ::clock_gettime(CLOCK_REALTIME, &past[0]);
+        past[0].tv_sec -= 10;
+        past[1] = past[0];
+        QCOMPARE(::utimensat(AT_FDCWD, d.host().constData(), past, 0), 0);
+    };
+    auto found = [&](const QString &path) { return fs().resolve(path).value_or(HostPath{}).full(); };
+    const QByteArray page = d.host(QStringLiteral("Site/Page.htm"));
+
+    settle();
+    QCOMPARE(found(QStringLiteral("c:\\site\\page.htm")), page);
+    QCOMPARE(found(QStringLiteral("c:\\SITE\\PAGE.HTM")), page);
+    QCOMPARE(found(QStringLiteral("c:\\sItE")), d.host(QStringLiteral("Site")));
+    QVERIFY(!fs().resolve(QStringLiteral("c:\\nothing")));
+
+    // A second folder that differs in case only: now ambiguous.
+    d.folder(QStringLiteral("SITE"));
+    QString error;
+    QVERIFY(!fs().resolve(QStringLiteral("c:\\site\\page.htm"), true, &error));
+    QCOMPARE(error, QStringLiteral("the name site in c:\\ is ambiguous: several entries match it without regard to case"));
+    QVERIFY(QDir().rmdir(d.hostStr(QStringLiteral("SITE"))));
+    settle();
+    QCOMPARE(found(QStringLiteral("c:\\site\\page.htm")), page);
+
+    // Renamed: the old spelling finds nothing, the new one finds it.
+    QVERIFY(fs().rename(QStringLiteral("c:\\Site"), QStringLiteral("c:\\Web")).ok());
+    QVERIFY(!fs().resolve(QStringLiteral("c:\\site\\page.htm")));
+    QCOMPARE(found(QStringLiteral("c:\\web\\page.htm")), d.host(QStringLiteral("Web/Page.htm")));
+    // A new entry is found too.
+    settle();
+    QVERIFY(!fs().resolve(QStringLiteral("c:\\new.txt")));
+    d.file(QStringLiteral("NEW.TXT"));
+    QCOMPARE(found(QStringLiteral("c:\\new.txt")), d.host(QStringLiteral("NEW.TXT")));
 }
 
 // ------------------------------------------------------------ current folders
