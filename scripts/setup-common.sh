@@ -40,9 +40,7 @@ tw_install_packages() {
 # switch is needed.
 tw_drop_root() {
     if [ "$(id -u)" = 0 ] && [ -n "${SUDO_USER:-}" ] && [ "$SUDO_USER" != root ]; then
-        exec sudo -u "$SUDO_USER" \
-            --preserve-env=DISPLAY,XAUTHORITY,WAYLAND_DISPLAY,XDG_RUNTIME_DIR,TARNWICK_DRIVES,TW_SETUP_DONE \
-            TW_SETUP_DONE=1 "$0" "$@"
+        exec runuser -u "$SUDO_USER" -- env TW_SETUP_DONE=1 "$0" "$@"
     fi
 }
 
