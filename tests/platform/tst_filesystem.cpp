@@ -459,6 +459,14 @@ void TestFileSystem::currentHostFolder()
     QVERIFY(fs().setCurrentHostFolder(d.host(QStringLiteral("Site/Pages"))));
     QCOMPARE(fs().currentDrive(), QLatin1Char('w'));
     QCOMPARE(fs().currentFolder(), QStringLiteral("w:\\Pages"));
+    // A drive mapped through a symbolic link still holds the folder's
+    // physical path (as getcwd gives it).
+    d.folder(QStringLiteral("real/Sub"));
+    QCOMPARE(::symlink("real", d.host(QStringLiteral("link")).constData()), 0);
+    d.addDrive(QLatin1Char('l'), QStringLiteral("link"));
+    QCOMPARE(fs().toDrivePath(d.host(QStringLiteral("real/Sub"))), QStringLiteral("l:\\Sub"));
+    QCOMPARE(fs().toDrivePath(d.host(QStringLiteral("link/Sub"))), QStringLiteral("l:\\Sub"));
+    QVERIFY(fs().setCurrentHostFolder(d.host(QStringLiteral("Site/Pages"))));
     QVERIFY(!fs().setCurrentHostFolder("/usr"));   // outside every drive
     QVERIFY(!fs().setCurrentHostFolder(d.host(QStringLiteral("Site/missing"))));
     QCOMPARE(fs().currentFolder(), QStringLiteral("w:\\Pages"));
