@@ -79,6 +79,7 @@ private slots:
     void readOnlyFromMode_data();
     void readOnlyFromMode();
     void readOnlyForThisUser();
+    void readOnlyMount();
 
     void patterns_data();
     void patterns();
@@ -566,6 +567,42 @@ void TestFileSystem::readOnlyForThisUser()
     QVERIFY(list);
     QCOMPARE(list->size(), size_t(1));
     QCOMPARE(list->front().attributes, int(AttrArchive | AttrReadOnly));
+}
+
+// Everything on a file system mounted read-only is read-only, for the
+// superuser too.
+void TestFileSystem::readOnlyMount()
+{
+    DriveFixture d;
+    d.file(QStringLiteral("src/page.htm"), "page");
+    d.folder(QStringLiteral("src/Docs"));
+    d.folder(QStringLiteral("ro"));
+    const QString src = d.hostStr(QStringLiteral("src"));
+    const QString ro = d.hostStr(QStringLiteral("ro"));
+    QProcess p;
+    p.start(QStringLiteral("mount"), {QStringLiteral("--bind"), src, ro});
+    if (!p.waitForFinished(30000) || p.exitCode() != 0)
+        QSKIP(qPrintable(QStringLiteral("a read-only bind mount is not possible here: ")
+                         + QString::fromLocal8Bit(p.readAllStandardError()).trimmed()));
+    struct Unmount {
+        QString where;
+        ~Unmount() { QProcess::execute(QStringLiteral("umount"), {where}); }
+    } unmount{ro};
+    p.start(QStringLiteral("mount"), {QStringLiteral("-o"), QStringLiteral("remount,bind,ro"), ro});
+    if (!p.waitForFinished(30000) || p.exitCode() != 0)
+        QSKIP(qPrintable(QStringLiteral("the bind mount cannot be made read-only here: ")
+                         + QString::fromLocal8Bit(p.readAllStandardError()).trimmed()));
+
+    QCOMPARE(fs().attributes(QStringLiteral("c:\\ro\\page.htm")).value_or(-1), int(AttrArchive | AttrReadOnly));
+    QCOMPARE(fs().attributes(QStringLiteral("c:\\ro\\docs")).value_or(-1), int(AttrFolder | AttrReadOnly));
+    const auto list = fs().listFolder(QStringLiteral("c:\\ro"));
+    QVERIFY(list);
+    for (const FolderEntry &e : *list)
+        QVERIFY(e.attributes & AttrReadOnly);
+    // And the rename is refused as such.
+    QCOMPARE(fs().rename(QStringLiteral("c:\\ro\\page.htm"), QStringLiteral("c:\\ro\\PAGE.HTM")).error, RenameError::Denied);
+    // The same file seen through its own folder is writable.
+    QCOMPARE(fs().attributes(QStringLiteral("c:\\src\\page.htm")).value_or(-1), int(AttrArchive));
 }
 
 // ------------------------------------------------------------ patterns
