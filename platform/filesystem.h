@@ -104,7 +104,8 @@ public:
     // Resolve a drive path (absolute "c:\x\y", drive-relative "c:x", rooted
     // "\x" or relative "x\y") to the host. Each part matches its exact
     // spelling first, else the single entry equal without regard to case; an
-    // ambiguous or missing part fails. Doubled separators count as one.
+    // ambiguous or missing part fails. Doubled separators count as one; '/'
+    // separates parts as '\' does; ".." stops at the drive's root.
     // With mustExist false the last part may be missing (it is then kept as
     // given).
     std::optional<HostPath> resolve(const QString &path, bool mustExist = true,
@@ -155,7 +156,9 @@ private:
 
 inline FileSystem &fs() { return FileSystem::instance(); }
 
-// DOS wildcard match: "*.*" matches every name; '*' and '?' as usual; case ignored.
+// DOS wildcard match: "*.*" matches every name; '*' and '?' as usual; case
+// ignored. Several patterns may be given separated by ';' ("*.htm;*.html");
+// an empty pattern matches every name.
 bool dosPatternMatch(const QString &pattern, const QString &name);
 
 // Escape a host name for showing: invalid UTF-8 bytes as "\xNN", and a
