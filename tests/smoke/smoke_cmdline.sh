@@ -1,8 +1,8 @@
 #!/bin/sh
-# Smoke test of the real program: starts build/tarnwick under a virtual X
-# display and answers its message boxes with key presses, as a user would.
+# Smoke test of the real program: starts build/tarnwick on a virtual X
+# display (Xvfb) and answers its message boxes with key presses, as a user would.
 #   smoke_cmdline.sh PROGRAM
-# Exit 0 when every case holds, 1 on the first failure, 77 when xvfb-run or
+# Exit 0 when every case holds, 1 on the first failure, 77 when Xvfb or
 # xdotool is missing (the test is then skipped).
 
 PROGRAM=$1
@@ -27,17 +27,39 @@ if [ -z "$TW_SMOKE_INNER" ]; then
     echo "$out" | grep -q 'c=relative/folder' || fail "bad TARNWICK_DRIVES: the bad entry is not named: $out"
     echo "ok: bad drive map -> one line naming the entry, exit status 2"
 
-    for tool in xvfb-run xdotool; do
+    for tool in Xvfb xdotool; do
         if ! command -v $tool >/dev/null 2>&1; then
             echo "SKIP: $tool is not installed (the set-up script installs it)"
             exit 77
         fi
     done
-    TW_SMOKE_INNER=1 exec xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$PROGRAM"
+    # A virtual display of our own; the server picks a free display number
+    # itself (-displayfd), so tests running side by side never share one.
+    XDIR=$(mktemp -d)
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$XDIR/display" >"$XDIR/log" 2>&1 &
+    XPID=$!
+    i=0
+    while [ ! -s "$XDIR/display" ] && [ $i -lt 100 ]; do
+        kill -0 $XPID 2>/dev/null || break
+        sleep 0.1
+        i=$((i + 1))
+    done
+    if [ ! -s "$XDIR/display" ]; then
+        echo "FAIL: the virtual display did not start: $(cat "$XDIR/log")" >&2
+        kill $XPID 2>/dev/null
+        rm -rf "$XDIR"
+        exit 1
+    fi
+    DISPLAY=:$(head -n 1 "$XDIR/display") TW_SMOKE_INNER=1 "$0" "$PROGRAM"
+    rc=$?
+    kill $XPID 2>/dev/null
+    wait $XPID 2>/dev/null
+    rm -rf "$XDIR"
+    exit $rc
 fi
 
 # ---------------------------------------------------------------- under Xvfb
-export QT_QPA_PLATFORM=xcb
+export DISPLAY QT_QPA_PLATFORM=xcb
 export TARNWICK_NO_SOUND=1
 unset WAYLAND_DISPLAY
 WORK=$(mktemp -d)
@@ -72,10 +94,19 @@ window() {
     return 1
 }
 
+# What became of the program, for failure messages.
+state() {
+    if kill -0 "$PID" 2>/dev/null; then
+        echo "the program is still running"
+    else
+        echo "the program has ended: $(cat err.txt)"
+    fi
+}
+
 # press KEY in the window titled TITLE
 answer() {
     title=$1 key=$2
-    w=$(window) || fail "$CASE: no single window appeared (expected \"$title\")"
+    w=$(window) || fail "$CASE: no single window appeared (expected \"$title\"); $(state)"
     name=$(xdotool getwindowname "$w")
     [ "$name" = "$title" ] || fail "$CASE: window titled [$name], expected [$title]"
     sleep 0.2
@@ -144,7 +175,7 @@ finish 0
 echo "ok: $CASE"
 
 start "plain start shows the main window"
-w=$(window) || fail "$CASE: no main window appeared"
+w=$(window) || fail "$CASE: no main window appeared; $(state)"
 sleep 0.5
 name=$(xdotool getwindowname "$w")
 kill -0 "$PID" || fail "$CASE: the program ended by itself"
