@@ -118,7 +118,13 @@ QString detail::runBatch(Surface &s)
         width += 100;
         s.showProgress(width);
         batchFolder = lowered(batchFolder);
-        const RenameResult r = fs().rename(joinBatch(batchFolder, oldName), joinBatch(batchFolder, newName));
+        const QString newPath = joinBatch(batchFolder, newName);
+        // The old path names the file as it was read: the folder spelled as
+        // the file list showed it, joined the same way. Where letter case
+        // counts, the lowered folder may be another folder altogether; the
+        // rename stays in the folder the old path leads to.
+        const QString separator = newPath.mid(batchFolder.size(), newPath.size() - batchFolder.size() - newName.size());
+        const RenameResult r = fs().rename(shownFolder + separator + oldName, newPath);
         step(s, r.ok());
     }
 

@@ -143,6 +143,52 @@ QString joinedRows(const QString &text, qsizetype rowLimit, std::vector<Mark> *m
 
 void TextBox::setExactText(const QString &text)
 {
+    // A short one-line text (the rename commands show one per file, many
+    // times a second) reaches the document when the window next handles
+    // events, so only the last of a quick series is laid out; the exact
+    // text is there at once.
+    constexpr qsizetype ShortText = 4096;
+    const char16_t *c = reinterpret_cast<const char16_t *>(text.constData());
+    if (text.size() <= ShortText && std::none_of(c, c + text.size(), isBlockBreak)) {
+        m_exact = text;
+        m_exactValid = true;
+        m_pending = true;
+        if (!m_showQueued) {
+            m_showQueued = true;
+            QMetaObject::invokeMethod(this, &TextBox::showPending, Qt::QueuedConnection);
+        }
+        return;
+    }
+    m_pending = false;
+    fillDocument(text);
+}
+
+void TextBox::showPending()
+{
+    m_showQueued = false;
+    if (!m_pending)
+        return;
+    m_pending = false;
+    const QString text = m_exact;
+    fillDocument(text);
+}
+
+bool TextBox::event(QEvent *e)
+{
+    if (m_pending && e->type() != QEvent::MetaCall)
+        showPending();
+    return QPlainTextEdit::event(e);
+}
+
+bool TextBox::viewportEvent(QEvent *e)
+{
+    if (m_pending)
+        showPending();
+    return QPlainTextEdit::viewportEvent(e);
+}
+
+void TextBox::fillDocument(const QString &text)
+{
     // QTextDocument makes one block per line and takes CR LF, a lone CR,
     // LF, U+2029 and the two frame marks each as one break. The text goes
     // in as it is; every break that is not CR LF is written into its block

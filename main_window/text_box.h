@@ -36,9 +36,16 @@ protected:
     void dragEnterEvent(QDragEnterEvent *e) override;
     void dragMoveEvent(QDragMoveEvent *e) override;
     void dropEvent(QDropEvent *e) override;
+    bool event(QEvent *e) override;
+    bool viewportEvent(QEvent *e) override;
 
 private:
+    void fillDocument(const QString &text);
+    void showPending();
     bool m_settingText = false;
+    // A short text set but not yet put into the document (see setExactText).
+    bool m_pending = false;
+    bool m_showQueued = false;
     // The text last set, while the user has not changed it.
     QString m_exact;
     bool m_exactValid = false;

@@ -59,6 +59,7 @@ private slots:
     void rootJoin();
     void unusableNamesLeftAndListed();
     void exitDuringPauseEndsBatch();
+    void lowerCaseTwinFolderUntouched();
 };
 
 void TestBatch::lowersEveryFileShown()
@@ -290,6 +291,24 @@ void TestBatch::exitDuringPauseEndsBatch()
     QCOMPARE(w->win->bar, QList<int>{200});
     QCOMPARE(w->sounds(), 1);   // the batch never reached its last click cue
     QCOMPARE(w->services.feedback.pointer, Pointer::Hourglass);
+}
+
+
+void TestBatch::lowerCaseTwinFolderUntouched()
+{
+    // Where letter case counts, the lowered folder name may be another
+    // folder: the batch renames the files it listed, in the folder it
+    // listed, and nothing in the twin.
+    w->drives.file(QStringLiteral("DOCS/README.TXT"), "upper folder");
+    w->drives.file(QStringLiteral("docs/README.TXT"), "lower folder");
+    QVERIFY(w->open(QStringLiteral("c:\DOCS")));
+    const QStringList before = w->drives.inventory();
+
+    batchRename(*w->win);
+
+    QCOMPARE(w->drives.names(QStringLiteral("DOCS")), QStringList{QStringLiteral("readme.txt")});
+    QCOMPARE(w->drives.names(QStringLiteral("docs")), QStringList{QStringLiteral("README.TXT")});
+    QCOMPARE(w->drives.inventory(), before);
 }
 
 QTEST_MAIN(TestBatch)
