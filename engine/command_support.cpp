@@ -26,6 +26,16 @@ const QString &doneText()
     return t;
 }
 
+void finishPass(Surface &s)
+{
+    s.hideProgress();
+    shortListRefresh(s);
+    setPointer(Pointer::Default);
+    clickCue();
+    s.setText(doneText());
+    Pause(0.5f);
+}
+
 void batchRecovery(Surface &s)
 {
     setPointer(Pointer::Default);

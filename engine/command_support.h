@@ -17,6 +17,11 @@ const QString &welcomeText();
 // "Done! " (with its trailing blank)
 const QString &doneText();
 
+// The end of one folder's pass in the subfolder walk and in LowerSubs:
+// bar hidden, short list refresh, pointer to the default, click cue,
+// "Done! " in text1, Pause 0.5.
+void finishPass(Surface &s);
+
 // Recovery of the batch rename command: pointer to the default, the error
 // message, the application folder current, list refresh, welcome text.
 void batchRecovery(Surface &s);

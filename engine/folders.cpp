@@ -233,12 +233,7 @@ void LowerSubs(Surface &s)
             if (attrs && (*attrs & AttrFolder)) {
                 setPointer(Pointer::Hourglass);
                 lowerTree(folder, name, leftAlone);
-                s.hideProgress();
-                shortListRefresh(s);
-                setPointer(Pointer::Default);
-                clickCue();
-                s.setText(detail::doneText());
-                Pause(0.5f);
+                detail::finishPass(s);
                 if (processEnded())
                     return;
             }

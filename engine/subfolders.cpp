@@ -148,12 +148,7 @@ void doit3(Surface &s, QString &MyName, QString &MyPath)
     }
 
     // 7
-    s.hideProgress();
-    shortListRefresh(s);
-    setPointer(Pointer::Default);
-    clickCue();
-    s.setText(detail::doneText());
-    Pause(0.5f);
+    detail::finishPass(s);
     if (processEnded())
         return;
 

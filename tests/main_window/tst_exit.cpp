@@ -20,23 +20,11 @@ using namespace tw;
 using tw::test::DriveFixture;
 using tw::test::TestServices;
 
+using tw::test::WatchingClock;
+
 namespace {
 
 const QString Farewell = QStringLiteral("Thank you for using 'Tarnwick' by Brannock!");
-
-// A stepping clock that lets a test act at every reading, that is, inside
-// every Pause.
-class WatchingClock : public tw::test::SteppingClock {
-public:
-    std::function<void()> onRead;
-    double now() override
-    {
-        const double t = SteppingClock::now();
-        if (onRead)
-            onRead();
-        return t;
-    }
-};
 
 struct World {
     TestServices services;

@@ -48,6 +48,20 @@ public:
     double step;
 };
 
+// A stepping clock that lets a test act at every reading, that is, inside
+// every Pause.
+class WatchingClock : public SteppingClock {
+public:
+    std::function<void()> onRead;
+    double now() override
+    {
+        const double t = SteppingClock::now();
+        if (onRead)
+            onRead();
+        return t;
+    }
+};
+
 // Installs all seams for one test and removes them again.
 class TestServices {
 public:

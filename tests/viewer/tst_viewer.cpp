@@ -23,6 +23,8 @@ using namespace tw;
 using tw::test::DriveFixture;
 using tw::test::TestServices;
 
+using tw::test::WatchingClock;
+
 namespace {
 
 const QString ReadyToLower = QStringLiteral("Covert ALL text to lower case?");
@@ -34,20 +36,6 @@ const QString Refused = QStringLiteral(
 const QString RefusedViewFile = QStringLiteral(
     "Can not display this file in the text box. Please try that operation again. HTML and TXT "
     "files are best.");
-
-// A clock that lets a test look at the window at every reading, that is,
-// inside every Pause.
-class WatchingClock : public tw::test::SteppingClock {
-public:
-    std::function<void()> onRead;
-    double now() override
-    {
-        const double t = SteppingClock::now();
-        if (onRead)
-            onRead();
-        return t;
-    }
-};
 
 // One test's world: the seams, c: mapped to a temporary folder, z: to the
 // host's root (so the application folder, where the test program lies, has
