@@ -161,7 +161,7 @@ QImage card()
     p.setFont(face("Liberation Sans", 14, true));
     p.drawText(QPoint(x, 120), QStringLiteral("Elm Brannock"));
     p.setFont(face("Liberation Sans", 12));
-    p.drawText(QPoint(x, 138), QStringLiteral("Brannock Software (a fictional maker)"));
+    p.drawText(QPoint(x, 138), QStringLiteral("Brannock Software"));
     p.drawText(QPoint(x, 155), QStringLiteral("1 Example Lane, Sampletown"));
     p.drawText(QPoint(x, 172), QStringLiteral("Phone 555-0134"));
     p.drawText(QPoint(x, 189), QStringLiteral("brannock@tarnwick.example"));
