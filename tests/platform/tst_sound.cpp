@@ -70,7 +70,7 @@ void TestSound::playableWav_data()
     QTest::newRow("16-bit mono") << riff(fmt(1, 1, 22050, 16) + chunk("data", kSamples)) << true;
     QTest::newRow("8-bit stereo") << riff(fmt(1, 2, 11025, 8) + chunk("data", kSamples)) << true;
     QTest::newRow("other chunk before fmt")
-        << riff(chunk("LIST", QByteArray("INFOISFT\x03\x00\x00\x00x", 17)) + fmt(1, 1, 44100, 16) + chunk("data", kSamples))
+        << riff(chunk("LIST", QByteArray("INFOISFT\x03\x00\x00\x00xyz", 15)) + fmt(1, 1, 44100, 16) + chunk("data", kSamples))
         << true;
     QTest::newRow("odd chunk between fmt and data")
         << riff(fmt(1, 1, 8000, 8) + chunk("junk", QByteArray(3, 'j')) + chunk("data", kSamples)) << true;
