@@ -126,7 +126,7 @@ int main(int argc, char **argv)
     // Each step runs a few times; the best run counts (the machine may be
     // busy with other work), with its processor time beside it.
     constexpr int Runs = 3;
-    Timing open, lower, readBack;
+    Timing open, lower, lowerAfterReading, readBack;
     qsizetype chars = 0;
     int lines = 0;
     for (int run = 0; run < Runs; ++run) {
@@ -141,10 +141,28 @@ int main(int argc, char **argv)
         chars = form.text1->document()->characterCount();
         lines = form.text1->document()->blockCount();
 
+        // The click at once: text1 is still getting the lowered text ready
+        // on another thread, and the click waits for the rest of that.
         sw.restart();
         lowerStep(form);
         paintNow(form);
         lower.add(sw);
+
+        // The click after the user has read the text for a second and a
+        // half (window events processed meanwhile).
+        form.setLabel9Caption(QStringLiteral("Covert ALL text to lower case?"));
+        openForViewing(form);
+        paintNow(form);
+        {
+            QElapsedTimer reading;
+            reading.start();
+            while (reading.elapsed() < 1500)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        }
+        sw.restart();
+        lowerStep(form);
+        paintNow(form);
+        lowerAfterReading.add(sw);
 
         // Reading the text back after the user has typed in it (while the
         // text is as it was set, reading it back costs nothing).
@@ -188,7 +206,8 @@ int main(int argc, char **argv)
                 oneLine ? "one line" : "lines", double(html.size()) / (1024.0 * 1024.0),
                 static_cast<long long>(chars), lines, Runs);
     std::printf("  open and show (openForViewing, first paint): %s\n", qPrintable(open.text()));
-    std::printf("  lower (Label9's first click, repaint):       %s\n", qPrintable(lower.text()));
+    std::printf("  lower (Label9's first click at once, repaint): %s\n", qPrintable(lower.text()));
+    std::printf("  lower (the click after 1.5 s of reading):    %s\n", qPrintable(lowerAfterReading.text()));
     std::printf("  exact text read back after an edit:          %s\n", qPrintable(readBack.text()));
     std::printf("  bytes to shown text, alone:                  %s\n", qPrintable(decode.text()));
     std::printf("  lowering the text, alone:                    %s\n", qPrintable(lowering.text()));

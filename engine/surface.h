@@ -5,6 +5,7 @@
 
 #include "platform/filesystem.h"
 #include <QString>
+#include <functional>
 
 class QWidget;
 
@@ -44,6 +45,9 @@ public:
     // ---- text1: the exact text, every line with its own terminator.
     virtual QString text() const = 0;
     virtual void setText(const QString &text) = 0;
+    // A text that is likely to be set next (the lowered form of a file just
+    // shown): text1 may get ready for it in the background. Optional.
+    virtual void prepareText(std::function<QString()> makeText) { (void)makeText; }
     // Capacity of text1 in characters.
     virtual qsizetype textCapacity() const = 0;
 

@@ -568,6 +568,7 @@ void Form1::repaintFilesLbl() { m_filesLbl->repaint(); }
 QString Form1::text() const { return text1->exactText(); }
 void Form1::setText(const QString &text) { text1->setExactText(text); }
 qsizetype Form1::textCapacity() const { return TextBox::Capacity; }
+void Form1::prepareText(std::function<QString()> makeText) { text1->prepare(std::move(makeText)); }
 QString Form1::patternBoxText() const { return m_patternBox->toPlainText(); }
 
 void Form1::showProgress(int width)

@@ -47,6 +47,7 @@ public:
     QString text() const override;
     void setText(const QString &text) override;
     qsizetype textCapacity() const override;
+    void prepareText(std::function<QString()> makeText) override;
     QString patternBoxText() const override;
     void showProgress(int twips) override;
     void hideProgress() override;

@@ -7,6 +7,8 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextEdit>
+#include <QPlainTextDocumentLayout>
+#include <QThread>
 
 #include <algorithm>
 #include <cstring>
@@ -60,19 +62,29 @@ TextBox::TextBox(QWidget *parent)
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setAcceptDrops(true);
 
+    watchDocument(document());
+}
+
+TextBox::~TextBox()
+{
+    dropPrepared();
+}
+
+void TextBox::watchDocument(QTextDocument *doc)
+{
     // When the user breaks a line in two (Enter, a paste), the line's own
     // terminator belongs after its second part, and the new break is CR LF.
     // QTextDocument leaves the state with the first part; move it. (Joining
     // lines already keeps the state of the later line, whose terminator is
     // the one that remains.)
-    connect(document(), &QTextDocument::contentsChange, this, [this](int pos, int, int added) {
-        if (m_settingText)
+    connect(doc, &QTextDocument::contentsChange, this, [this, doc](int pos, int, int added) {
+        if (m_settingText || doc != document())
             return;
         m_exactValid = false;
         if (added <= 0)
             return;
-        QTextBlock first = document()->findBlock(pos);
-        QTextBlock last = document()->findBlock(pos + added);
+        QTextBlock first = doc->findBlock(pos);
+        QTextBlock last = doc->findBlock(pos + added);
         if (!first.isValid() || !last.isValid() || first == last)
             return;
         const int state = first.userState();
@@ -187,7 +199,12 @@ bool TextBox::viewportEvent(QEvent *e)
     return QPlainTextEdit::viewportEvent(e);
 }
 
-void TextBox::fillDocument(const QString &text)
+namespace {
+
+// Fills `doc` with `text`, one block per line, each block knowing its own
+// terminator. Touches nothing but the document, so it may run on another
+// thread for a document that belongs to no widget yet.
+void buildDocument(QTextDocument *doc, const QString &text)
 {
     // QTextDocument makes one block per line and takes CR LF, a lone CR,
     // LF, U+2029 and the two frame marks each as one break. The text goes
@@ -202,25 +219,22 @@ void TextBox::fillDocument(const QString &text)
     for (qsizetype i = 0; i < n; ++i) {
         if (!isBlockBreak(p[i]))
             continue;
-        longLine = longLine || i - lineStart > RowLimit;
+        longLine = longLine || i - lineStart > TextBox::RowLimit;
         const int state = breakState(p, n, &i);
         if (state != TermCrLf)
             marks.push_back({block, state});
         ++block;
         lineStart = i + 1;
     }
-    longLine = longLine || n - lineStart > RowLimit;
+    longLine = longLine || n - lineStart > TextBox::RowLimit;
 
     // The document is filled directly: QPlainTextEdit::setPlainText would
     // also apply the insertion format to every character, which costs a
     // fifth of the time on long texts and changes nothing here.
-    m_settingText = true;
-    m_exactValid = false;
-    QTextDocument *doc = document();
     if (longLine) {
         // A row of a million characters takes seconds to lay out: such
         // lines are shown in rows of RowLimit characters.
-        doc->setPlainText(joinedRows(text, RowLimit, &marks));
+        doc->setPlainText(joinedRows(text, TextBox::RowLimit, &marks));
     } else {
         doc->setPlainText(text);
         if (doc->blockCount() != block + 1) {
@@ -229,8 +243,6 @@ void TextBox::fillDocument(const QString &text)
             doc->setPlainText(joinedRows(text, std::numeric_limits<qsizetype>::max(), &marks));
         }
     }
-    setTextCursor(QTextCursor(doc));   // at the start, the view at the top
-    m_settingText = false;
 
     QTextBlock b = doc->begin();
     int at = 0;
@@ -243,10 +255,74 @@ void TextBox::fillDocument(const QString &text)
             break;
         b.setUserState(m.state);
     }
+}
+
+} // namespace
+
+void TextBox::fillDocument(const QString &text)
+{
+    m_settingText = true;
+    m_exactValid = false;
+    if (!takePrepared(text))
+        buildDocument(document(), text);
+    setTextCursor(QTextCursor(document()));   // at the start, the view at the top
+    m_settingText = false;
 
     // Until the user edits it, the exact text is the one just given.
     m_exact = text;
     m_exactValid = true;
+}
+
+void TextBox::prepare(std::function<QString()> makeText)
+{
+    dropPrepared();
+    QThread *home = thread();
+    m_prepared = std::async(std::launch::async, [makeText = std::move(makeText), home] {
+        Prepared out;
+        out.text = makeText();
+        auto *doc = new QTextDocument;
+        doc->setUndoRedoEnabled(false);
+        buildDocument(doc, out.text);
+        doc->setUndoRedoEnabled(true);
+        doc->moveToThread(home);
+        out.document = doc;
+        return out;
+    });
+}
+
+void TextBox::dropPrepared()
+{
+    if (!m_prepared.valid())
+        return;
+    Prepared p = m_prepared.get();
+    delete p.document;
+}
+
+bool TextBox::takePrepared(const QString &text)
+{
+    if (!m_prepared.valid())
+        return false;
+    Prepared p = m_prepared.get();
+    if (p.text != text) {
+        delete p.document;
+        return false;
+    }
+    QTextDocument *doc = p.document;
+    QTextDocument *previous = document();
+    doc->setDefaultFont(previous->defaultFont());
+    doc->setDefaultTextOption(previous->defaultTextOption());
+    doc->setDocumentMargin(previous->documentMargin());
+    doc->setDocumentLayout(new QPlainTextDocumentLayout(doc));
+    // The document the box started with belongs to the box's editing
+    // control, which deletes it when another is set; one taken from here
+    // belongs to the box, which deletes it.
+    const bool previousIsOurs = previous->parent() == this;
+    doc->setParent(this);
+    watchDocument(doc);
+    setDocument(doc);
+    if (previousIsOurs)
+        delete previous;
+    return true;
 }
 
 QString TextBox::exactText() const

@@ -5,6 +5,8 @@
 // still shows on its own row.
 
 #include <QPlainTextEdit>
+#include <functional>
+#include <future>
 
 namespace tw {
 
@@ -12,8 +14,14 @@ class TextBox : public QPlainTextEdit {
     Q_OBJECT
 public:
     explicit TextBox(QWidget *parent = nullptr);
+    ~TextBox() override;
     void setExactText(const QString &text);   // one step; the whole content replaced
     QString exactText() const;
+    // Build, on another thread, the document for a text that is likely to
+    // be set next (the lowered form of a text just shown): if setExactText
+    // is then given exactly that text, the prepared document is shown at
+    // once instead of being built. Any other text drops it.
+    void prepare(std::function<QString()> makeText);
     static constexpr qsizetype Capacity = 32 * 1024 * 1024;   // characters
     // A line longer than this many characters is shown in rows of this
     // length (laying out a row of millions of characters takes seconds); it
@@ -40,7 +48,15 @@ protected:
     bool viewportEvent(QEvent *e) override;
 
 private:
+    struct Prepared {
+        QString text;
+        QTextDocument *document = nullptr;
+    };
     void fillDocument(const QString &text);
+    void watchDocument(QTextDocument *doc);
+    bool takePrepared(const QString &text);
+    void dropPrepared();
+    std::future<Prepared> m_prepared;
     void showPending();
     bool m_settingText = false;
     // A short text set but not yet put into the document (see setExactText).

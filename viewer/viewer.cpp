@@ -214,6 +214,16 @@ void openForViewing(Surface &s, OpenVariant variant)
     }
     s.setText(shown->text);
     g_encoding = shown->encoding;
+
+    // The next click on Label9 lowers this text: text1 may get the lowered
+    // text ready meanwhile, so the click does not wait for it.
+    if (s.label9Caption() != readyToSaveCaption()) {
+        s.prepareText([text = shown->text] {
+            QString lower = text;
+            lowerInPlace(lower);
+            return lower;
+        });
+    }
 }
 
 // ----------------------------------------------------- lower and save

@@ -301,7 +301,7 @@ void TestBatch::lowerCaseTwinFolderUntouched()
     // listed, and nothing in the twin.
     w->drives.file(QStringLiteral("DOCS/README.TXT"), "upper folder");
     w->drives.file(QStringLiteral("docs/README.TXT"), "lower folder");
-    QVERIFY(w->open(QStringLiteral("c:\DOCS")));
+    QVERIFY(w->open(QStringLiteral("c:\\DOCS")));
     const QStringList before = w->drives.inventory();
 
     batchRename(*w->win);

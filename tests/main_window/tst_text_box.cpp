@@ -21,6 +21,8 @@ private slots:
     void textSetOtherwiseReadsBack();
     void linesTypedByTheUserEndInCrLf_data();
     void linesTypedByTheUserEndInCrLf();
+    void preparedTextShownAsBuilt();
+    void preparedTextDroppedForAnother();
     void noWrappingAndBothScrollBars();
     void dragsFromOutsideChangeNothing();
     void dragRule();
@@ -196,6 +198,43 @@ void TestTextBox::dragRule()
     QVERIFY(box->dragArrives(label));
     QCOMPARE(spy.count(), 1);
     QCOMPARE(spy.at(0).at(0).value<const QString *>(), nullptr);
+}
+
+void TestTextBox::preparedTextShownAsBuilt()
+{
+    const QString lowered = QStringLiteral("one\ntwo\rthree\r\nfour");
+    TextBox box;
+    box.setExactText(QStringLiteral("ONE\nTWO\rTHREE\r\nFOUR"));
+    for (int round = 0; round < 2; ++round) {   // the second replaces a prepared document
+        box.prepare([lowered] { return lowered; });
+        box.setExactText(lowered);
+        QCOMPARE(box.document()->parent(), &box);   // the prepared one is shown
+        QCOMPARE(box.exactText(), lowered);
+        QCOMPARE(box.document()->blockCount(), 4);
+        QCOMPARE(box.document()->firstBlock().text(), QStringLiteral("one"));
+        QCOMPARE(box.textCursor().position(), 0);
+    }
+
+    // Edits in the prepared document keep every terminator.
+    QTextCursor c = box.textCursor();
+    c.setPosition(1);
+    box.setTextCursor(c);
+    QTest::keyClick(&box, Qt::Key_Return);
+    QCOMPARE(box.exactText(), QStringLiteral("o\r\nne\ntwo\rthree\r\nfour"));
+
+    box.setExactText(QStringLiteral("next\r\nfile"));
+    QCOMPARE(box.exactText(), QStringLiteral("next\r\nfile"));
+    QCOMPARE(box.document()->blockCount(), 2);
+}
+
+void TestTextBox::preparedTextDroppedForAnother()
+{
+    TextBox box;
+    box.prepare([] { return QStringLiteral("prepared\r\n"); });
+    box.setExactText(QStringLiteral("typed\r\nover"));
+    QCOMPARE(box.exactText(), QStringLiteral("typed\r\nover"));
+    QCOMPARE(box.document()->firstBlock().text(), QStringLiteral("typed"));
+    QVERIFY(box.document()->parent() != &box);   // still the box's own document
 }
 
 QTEST_MAIN(TestTextBox)

@@ -34,9 +34,11 @@ if [ -z "$TW_SMOKE_INNER" ]; then
         fi
     done
     # A virtual display of our own; the server picks a free display number
-    # itself (-displayfd), so tests running side by side never share one.
+    # itself (-displayfd), so tests running side by side never share one;
+    # -noreset keeps it from resetting (and refusing connections for a
+    # moment) each time the program of one case ends.
     XDIR=$(mktemp -d)
-    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$XDIR/display" >"$XDIR/log" 2>&1 &
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$XDIR/display" >"$XDIR/log" 2>&1 &
     XPID=$!
     i=0
     while [ ! -s "$XDIR/display" ] && [ $i -lt 100 ]; do
@@ -112,11 +114,16 @@ answer() {
     sleep 0.2
     xdotool windowfocus --sync "$w" 2>/dev/null
     xdotool key --clearmodifiers "$key"
-    # wait until that window has gone
+    # wait until that window has gone; a box that is mapped but not yet
+    # taking keys on a busy machine gets the key again every 3 seconds
     i=0
     while xdotool search --onlyvisible --pid "$PID" 2>/dev/null | grep -qx "$w"; do
         i=$((i + 1))
-        [ $i -lt 100 ] || fail "$CASE: the window [$title] did not close on $key"
+        [ $i -lt 150 ] || fail "$CASE: the window [$title] did not close on $key"
+        if [ $((i % 30)) -eq 0 ]; then
+            xdotool windowfocus --sync "$w" 2>/dev/null
+            xdotool key --clearmodifiers "$key"
+        fi
         sleep 0.1
     done
 }
