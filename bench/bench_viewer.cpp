@@ -67,10 +67,13 @@ struct Stopwatch {
 struct Timing {
     double wall = -1;
     double cpu = -1;
+    double first = -1;   // wall time of the first run
     void add(const Stopwatch &sw)
     {
         const double w = double(sw.wall.nsecsElapsed()) / 1e6;
         const double c = cpuMs() - sw.cpu0;
+        if (first < 0)
+            first = w;
         if (wall < 0 || w < wall) {
             wall = w;
             cpu = c;
@@ -78,7 +81,10 @@ struct Timing {
     }
     QString text() const
     {
-        return QStringLiteral("%1 ms (processor %2 ms)").arg(wall, 8, 'f', 1).arg(cpu, 0, 'f', 1);
+        return QStringLiteral("%1 ms (processor %2 ms; first run %3 ms)")
+            .arg(wall, 8, 'f', 1)
+            .arg(cpu, 0, 'f', 1)
+            .arg(first, 0, 'f', 1);
     }
 };
 
