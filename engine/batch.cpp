@@ -123,8 +123,9 @@ QString detail::runBatch(Surface &s)
         // the file list showed it, joined the same way. Where letter case
         // counts, the lowered folder may be another folder altogether; the
         // rename stays in the folder the old path leads to.
-        const QString separator = newPath.mid(batchFolder.size(), newPath.size() - batchFolder.size() - newName.size());
-        const RenameResult r = fs().rename(shownFolder + separator + oldName, newPath);
+        const QString oldPath = isBatchJoinRoot(batchFolder) ? shownFolder + oldName
+                                                              : shownFolder + QLatin1Char('\\') + oldName;
+        const RenameResult r = fs().rename(oldPath, newPath);
         step(s, r.ok());
     }
 

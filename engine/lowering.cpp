@@ -7,7 +7,7 @@ QString lowered(const QString &text)
     return text.toLower();
 }
 
-static bool isBatchJoinRoot(const QString &folder)
+bool isBatchJoinRoot(const QString &folder)
 {
     static const QStringList roots = {
         QStringLiteral("a:\\"), QStringLiteral("c:\\"), QStringLiteral("d:\\"),

@@ -13,6 +13,7 @@ QString lowered(const QString &text);
 // Join of the batch rename command: the lowered folder counts as a root only
 // when it is one of "a:\" .. "j:\" less "b:\"; every other folder gets "\".
 QString joinBatch(const QString &folder, const QString &name);
+bool isBatchJoinRoot(const QString &folder);
 // Join of the single-file rename and the viewer: "\" unless the folder
 // already ends in one.
 QString joinSingle(const QString &folder, const QString &name);

@@ -4,7 +4,6 @@
 #include "platform/services.h"
 
 #include <QIcon>
-#include <QMouseEvent>
 #include <QPixmap>
 #include <QPushButton>
 #include <QUrl>
@@ -12,23 +11,6 @@
 namespace tw {
 
 using namespace info;
-
-void LinkLabel::mousePressEvent(QMouseEvent *e)
-{
-    if (e->button() == Qt::LeftButton)
-        m_pressed = true;
-    QLabel::mousePressEvent(e);
-}
-
-void LinkLabel::mouseReleaseEvent(QMouseEvent *e)
-{
-    const bool click = m_pressed && e->button() == Qt::LeftButton && rect().contains(e->position().toPoint());
-    if (e->button() == Qt::LeftButton)
-        m_pressed = false;
-    QLabel::mouseReleaseEvent(e);
-    if (click)
-        emit clicked();
-}
 
 QString AboutBox::linkText(const QString &address)
 {
@@ -60,7 +42,7 @@ AboutBox::AboutBox(QWidget *mainWindow)
     Image1->setPixmap(card);
     Image1->setGeometry(QRect(QPoint(px(240), px(48)), card.size()));
 
-    Label5 = new LinkLabel(this);
+    Label5 = new ClickLabel(this);
     Label5->setObjectName(QStringLiteral("Label5"));
     Label5->setGeometry(twipsRect(720, 3480, 5655, 495));
     Label5->setTextFormat(Qt::PlainText);
@@ -70,7 +52,7 @@ AboutBox::AboutBox(QWidget *mainWindow)
     setColours(Label5, QColor(0x00, 0x00, 0xFF), grey);
     Label5->setCursor(linkPointer());
     Label5->setText(linkText(siteAddress()));
-    connect(Label5, &LinkLabel::clicked, this, &AboutBox::Label5_Click);
+    connect(Label5, &ClickLabel::clicked, this, &AboutBox::Label5_Click);
 
     btn_OK = new QPushButton(QStringLiteral("OK"), this);
     btn_OK->setObjectName(QStringLiteral("btn_OK"));

@@ -2,6 +2,8 @@
 // The About box: the maker's card and a link to the maker's web site. Made
 // afresh by each about command, shown modal while the main window is hidden.
 
+#include "platform/click_label.h"
+
 #include <QDialog>
 #include <QLabel>
 #include <QPointer>
@@ -9,21 +11,6 @@
 class QPushButton;
 
 namespace tw {
-
-// The About box's link label: Click is a press and release of the left
-// button over it.
-class LinkLabel : public QLabel {
-    Q_OBJECT
-public:
-    using QLabel::QLabel;
-signals:
-    void clicked();
-protected:
-    void mousePressEvent(QMouseEvent *e) override;
-    void mouseReleaseEvent(QMouseEvent *e) override;
-private:
-    bool m_pressed = false;
-};
 
 class AboutBox : public QDialog {
     Q_OBJECT
@@ -37,7 +24,7 @@ public:
     static QCursor linkPointer();
 
     QLabel *Image1 = nullptr;
-    LinkLabel *Label5 = nullptr;
+    ClickLabel *Label5 = nullptr;
     QPushButton *btn_OK = nullptr;
     QLabel *lbl_Info = nullptr;
     QLabel *lbl_InfoValues = nullptr;

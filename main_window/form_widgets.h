@@ -1,7 +1,9 @@
 #pragma once
-// Small widgets the main window is built from: clickable labels and lamp
-// pictures, the hidden pattern box, the plain coloured lines and the
+// Small widgets the main window is built from (besides ClickLabel, for its
+// labels and lamp pictures): the hidden pattern box, the plain coloured lines and the
 // backdrop that carries the background picture.
+
+#include "platform/click_label.h"
 
 #include <QLabel>
 #include <QPixmap>
@@ -10,21 +12,6 @@
 #include <functional>
 
 namespace tw {
-
-// A label (or a lamp picture) with a Click: the left button pressed and
-// released over it.
-class ClickLabel : public QLabel {
-    Q_OBJECT
-public:
-    explicit ClickLabel(QWidget *parent = nullptr);
-signals:
-    void clicked();
-protected:
-    void mousePressEvent(QMouseEvent *e) override;
-    void mouseReleaseEvent(QMouseEvent *e) override;
-private:
-    bool m_pressed = false;
-};
 
 // The pattern box: every typed character passes through keyMap before the
 // box takes it; losing the focus raises lostFocus.

@@ -26,6 +26,22 @@ QString unusableTip(const QString &name)
     return name + QStringLiteral(" (this name cannot be used in a path and is left as it is)");
 }
 
+// The roles every list row of an entry answers alike: whether its name can
+// be used, and the grey colour and tooltip of a name that cannot.
+QVariant entryData(const FolderEntry &e, int role)
+{
+    switch (role) {
+    case UnusableRole:
+        return !e.usable;
+    case Qt::ForegroundRole:
+        return e.usable ? QVariant() : QVariant(unusableColour);
+    case Qt::ToolTipRole:
+        return e.usable ? QVariant() : QVariant(unusableTip(e.name));
+    default:
+        return {};
+    }
+}
+
 // "c:\" + "docs" -> "c:\docs"; "c:\docs" + "old" -> "c:\docs\old".
 QString joinPath(const QString &folder, const QString &name)
 {
@@ -58,14 +74,8 @@ public:
         switch (role) {
         case Qt::DisplayRole:
             return e.name;
-        case UnusableRole:
-            return !e.usable;
-        case Qt::ForegroundRole:
-            return e.usable ? QVariant() : QVariant(unusableColour);
-        case Qt::ToolTipRole:
-            return e.usable ? QVariant() : QVariant(unusableTip(e.name));
         default:
-            return {};
+            return entryData(e, role);
         }
     }
 
@@ -169,14 +179,8 @@ public:
             return a;
         case OpenRole:
             return false;
-        case UnusableRole:
-            return !e.usable;
-        case Qt::ForegroundRole:
-            return e.usable ? QVariant() : QVariant(unusableColour);
-        case Qt::ToolTipRole:
-            return e.usable ? QVariant() : QVariant(unusableTip(e.name));
         default:
-            return {};
+            return entryData(e, role);
         }
     }
 

@@ -18,31 +18,9 @@
 #include <QPainterPath>
 #include <cstdio>
 
+#include "picture_common.h"
+
 namespace {
-
-QString g_out;
-
-bool save(const QImage &img, const QString &name)
-{
-    const QString path = g_out + QLatin1Char('/') + name;
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    if (!img.save(path, "PNG")) {
-        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
-        return false;
-    }
-    std::printf("%s: %dx%d\n", qPrintable(path), img.width(), img.height());
-    return true;
-}
-
-QFont face(const char *family, int pixels, bool bold = false, bool italic = false)
-{
-    QFont f(QString::fromLatin1(family));
-    f.setPixelSize(pixels);
-    f.setBold(bold);
-    f.setItalic(italic);
-    f.setStyleStrategy(QFont::PreferAntialias);
-    return f;
-}
 
 // A head-and-shoulders portrait in an oval frame, from ellipses and curves.
 void drawPortrait(QPainter &p, const QRectF &box)

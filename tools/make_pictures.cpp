@@ -26,31 +26,9 @@
 #include <QRadialGradient>
 #include <cstdio>
 
+#include "picture_common.h"
+
 namespace {
-
-QString g_out;
-
-bool save(const QImage &img, const QString &name)
-{
-    const QString path = g_out + QLatin1Char('/') + name;
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    if (!img.save(path, "PNG")) {
-        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
-        return false;
-    }
-    std::printf("%s: %dx%d\n", qPrintable(path), img.width(), img.height());
-    return true;
-}
-
-QFont face(const char *family, qreal pixels, bool bold = false, bool italic = false)
-{
-    QFont f(QString::fromLatin1(family));
-    f.setPixelSize(qRound(pixels));
-    f.setBold(bold);
-    f.setItalic(italic);
-    f.setStyleStrategy(QFont::PreferAntialias);
-    return f;
-}
 
 const QColor Purple(0x80, 0x00, 0x80);
 const QColor DarkPurple(0x4B, 0x00, 0x4B);

@@ -155,13 +155,7 @@ struct CommandWorld {
         return true;
     }
 
-    QStringList messages() const
-    {
-        QStringList out;
-        for (const Message &m : services.dialogs.shown)
-            out << m.text;
-        return out;
-    }
+    QStringList messages() const { return services.dialogs.texts(); }
 
     int sounds() const { return services.feedback.count(QStringLiteral("sound")); }
 };

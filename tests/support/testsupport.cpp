@@ -17,6 +17,14 @@ Answer ScriptedDialogs::show(const Message &m)
     return m.buttons == Buttons::YesNo ? Answer::Yes : Answer::Ok;
 }
 
+QStringList ScriptedDialogs::texts() const
+{
+    QStringList out;
+    for (const Message &m : shown)
+        out << m.text;
+    return out;
+}
+
 void RecordingFeedback::playSound(const QByteArray &hostPath)
 {
     if (hostPath.isEmpty() || !QFileInfo::exists(QString::fromUtf8(hostPath)))

@@ -18,6 +18,7 @@ namespace tw::test {
 class ScriptedDialogs : public DialogService {
 public:
     Answer show(const Message &m) override;
+    QStringList texts() const;   // the text of every message shown, in order
     QList<Message> shown;
     QList<Answer> answers;   // taken in order; when empty: Yes / OK
     // Called with each message before it is answered (e.g. to act "during" it).

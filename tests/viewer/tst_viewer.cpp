@@ -110,13 +110,7 @@ struct World {
         return false;
     }
 
-    QStringList messages() const
-    {
-        QStringList out;
-        for (const Message &m : services.dialogs.shown)
-            out << m.text;
-        return out;
-    }
+    QStringList messages() const { return services.dialogs.texts(); }
 
     int sounds() const { return services.feedback.count(QStringLiteral("sound")); }
     QStringList cues() const { return services.feedback.events; }
