@@ -188,7 +188,7 @@ int main(int argc, char **argv)
         const double bar = double(t.nsecsElapsed()) / 1e6;
         t.restart();
         for (const QString &n : names)
-            fs().rename(QStringLiteral("c:\\parts\\") + n, QStringLiteral("c:\\parts\\") + n.toLower());
+            (void)fs().rename(QStringLiteral("c:\\parts\\") + n, QStringLiteral("c:\\parts\\") + n.toLower());
         const double renames = double(t.nsecsElapsed()) / 1e6;
         t.restart();
         for (int i = 0; i < 8; ++i)

@@ -2,13 +2,19 @@
 // first window being on screen, for command-line mode (the question) and for
 // a plain start (the main window). Needs a display; run it as
 //
-//     xvfb-run -a build/bench/bench_startup [runs] [files]
+//     xvfb-run -a build/bench/bench_startup [runs] [files] [bigFiles]
 //
 // (defaults: 15 runs; command-line mode is timed in a folder holding the
 // named file alone and again beside `files` other files, 10000 by default).
 // The program is launched with TARNWICK_STARTUP_PROBE set to the launch time;
 // it prints the time at which its first window is exposed and ends there, so
 // nothing is renamed.
+//
+// A plain start shows the folder it was started in: it is timed in an empty
+// folder and in one of `bigFiles` files (100000 by default), and beside it,
+// in the same run, `ls` lists and sorts that folder (launch to exit, its
+// output read through a pipe). The plain start's extra time in the big
+// folder should be at most what `ls` takes.
 
 #include <QCoreApplication>
 #include <QDir>
@@ -61,20 +67,51 @@ double launch(const QString &program, const QStringList &args, const QString &fo
     return -1;
 }
 
-void series(const char *what, const QString &program, const QStringList &args, const QString &folder, int runs)
+// A peer program: milliseconds from its launch to its exit, its output read
+// through a pipe; -1 when it fails.
+double launchPeer(const QString &program, const QStringList &args, const QString &folder, QString *note)
+{
+    QProcess p;
+    p.setProgram(program);
+    p.setArguments(args);
+    p.setWorkingDirectory(folder);
+    const qint64 start = monotonicNs();
+    p.start();
+    if (!p.waitForFinished(30000) || p.exitCode() != 0) {
+        p.kill();
+        p.waitForFinished();
+        return -1;
+    }
+    const double ms = double(monotonicNs() - start) / 1e6;
+    if (note)
+        *note = QStringLiteral("(%1 lines)").arg(p.readAllStandardOutput().count('\n'));
+    return ms;
+}
+
+struct Figures {
+    double min = -1, median = -1, max = -1;
+};
+
+Figures series(const char *what, const QString &program, const QStringList &args, const QString &folder, int runs,
+               bool peer = false)
 {
     std::vector<double> ms;
-    QString title;
-    launch(program, args, folder, &title);   // warm the caches once, not counted
+    QString note;
+    auto once = [&] {
+        return peer ? launchPeer(program, args, folder, &note) : launch(program, args, folder, &note);
+    };
+    once();   // warm the caches once, not counted
     for (int i = 0; i < runs; ++i) {
-        const double t = launch(program, args, folder, &title);
+        const double t = once();
         if (t < 0)
-            return;
+            return {};
         ms.push_back(t);
     }
     std::sort(ms.begin(), ms.end());
-    std::printf("%-44s min %7.1f  median %7.1f  max %7.1f ms   window %s\n", what, ms.front(), ms[ms.size() / 2],
-                ms.back(), qPrintable(title));
+    const Figures f{ms.front(), ms[ms.size() / 2], ms.back()};
+    std::printf("%-44s min %7.1f  median %7.1f  max %7.1f ms   %s%s\n", what, f.min, f.median, f.max,
+                peer ? "" : "window ", qPrintable(note));
+    return f;
 }
 
 } // namespace
@@ -88,6 +125,7 @@ int main(int argc, char **argv)
     }
     const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 15;
     const int files = argc > 2 ? std::max(0, atoi(argv[2])) : 10000;
+    const int bigFiles = argc > 3 ? std::max(0, atoi(argv[3])) : 100000;
     const QString program = QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral("../tarnwick"));
     if (!QFile::exists(program)) {
         std::fprintf(stderr, "%s not found: build the program first\n", qPrintable(program));
@@ -105,5 +143,19 @@ int main(int argc, char **argv)
     series(qPrintable(QStringLiteral("command line, folder with %1 files").arg(files + 1)), program,
            {QStringLiteral("MYFILE.EXT")}, big.path(), runs);
     series("plain start (main window)", program, {}, small.path(), runs);
+
+    // A plain start in an empty folder and in a large one, and ls beside it.
+    QTemporaryDir empty, large;
+    for (int i = 0; i < bigFiles; ++i)
+        QFile(large.filePath(QStringLiteral("PAGE_%1.HTM").arg(i, 6, 10, QLatin1Char('0')))).open(QIODevice::WriteOnly);
+    const QString bigLabel = QStringLiteral("folder with %1 files").arg(bigFiles);
+    const Figures plainEmpty = series("plain start, empty folder", program, {}, empty.path(), runs);
+    const Figures plainBig = series(qPrintable(QStringLiteral("plain start, ") + bigLabel), program, {}, large.path(), runs);
+    const Figures ls = series(qPrintable(QStringLiteral("ls, ") + bigLabel), QStringLiteral("ls"), {}, large.path(), runs, true);
+    if (plainEmpty.median >= 0 && plainBig.median >= 0 && ls.median >= 0) {
+        const double extra = plainBig.median - plainEmpty.median;
+        std::printf("  => plain start's extra time in the large folder (medians): %.1f ms; ls: %.1f ms; "
+                    "extra / ls %.2f (at most 1 wanted)\n", extra, ls.median, extra / ls.median);
+    }
     return 0;
 }

@@ -5,6 +5,11 @@
 
 namespace tw::detail {
 
+bool isDotEntry(const QString &name)
+{
+    return name == QLatin1String(".") || name == QLatin1String("..");
+}
+
 const QString &batchErrorText()
 {
     static const QString t = QStringLiteral(
@@ -43,8 +48,8 @@ void batchRecovery(Surface &s)
     // The recovery's own steps report nothing more: a failure here would
     // only repeat the message the user has just confirmed.
     const QString app = fs().applicationFolder();
-    fs().changeDrive(app);
-    fs().changeFolder(app);
+    (void)fs().changeDrive(app);
+    (void)fs().changeFolder(app);
     listRefresh(s);
     s.setText(welcomeText());
 }

@@ -9,6 +9,9 @@
 
 namespace tw::detail {
 
+// "." or "..", which the entry walk yields first and the walks pass over.
+bool isDotEntry(const QString &name);
+
 // The batch rename command's error message, also used by the single-file
 // rename and LowerSubs for their failures.
 const QString &batchErrorText();

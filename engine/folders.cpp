@@ -15,8 +15,6 @@ namespace tw {
 
 namespace {
 
-const QString &dot() { static const QString t = QStringLiteral("."); return t; }
-const QString &dotDot() { static const QString t = QStringLiteral(".."); return t; }
 
 // Error path of Lowerfolders.
 void folderError(const QString &name)
@@ -140,7 +138,7 @@ void Lowerfolders(Surface &s)
             leftAlone << joinSingle(folder, n);
     }
     while (!name.isEmpty()) {
-        if (name != dot() && name != dotDot()) {
+        if (!detail::isDotEntry(name)) {
             const auto attrs = fs().attributes(walked + name);
             if (!attrs) {
                 folderError(name);
@@ -228,7 +226,7 @@ void LowerSubs(Surface &s)
             leftAlone << joinSingle(folder, n);
     }
     while (!name.isEmpty()) {
-        if (name != dot() && name != dotDot()) {
+        if (!detail::isDotEntry(name)) {
             const auto attrs = fs().attributes(walked + name);
             if (attrs && (*attrs & AttrFolder)) {
                 setPointer(Pointer::Hourglass);

@@ -58,8 +58,6 @@ private:
     WalkReport *m_saved;
 };
 
-const QString &dot() { static const QString t = QStringLiteral("."); return t; }
-const QString &dotDot() { static const QString t = QStringLiteral(".."); return t; }
 
 // The batch rename, then the walk. A recovery inside the batch makes the
 // application folder current; the walk still belongs to the folder the user
@@ -67,8 +65,10 @@ const QString &dotDot() { static const QString t = QStringLiteral(".."); return 
 void walkAfterBatch(Surface &s, const QString &batchFolder)
 {
     if (!batchFolder.isEmpty()) {
-        fs().changeDrive(batchFolder);
-        fs().changeFolder(batchFolder);
+        // Where the folder cannot be made current, the walk starts where
+        // the lists are; it reports its own failures.
+        (void)fs().changeDrive(batchFolder);
+        (void)fs().changeFolder(batchFolder);
     }
     recursive(s);
 }
@@ -101,16 +101,16 @@ void doit3(Surface &s, QString &MyName, QString &MyPath)
         const QString driveFolder = detail::currentFolderOfChosenDrive(s);
         if (driveFolder.isEmpty() || !s.setTreePath(driveFolder)) {
             report.notEntered << subfolder;
-            fs().changeFolder(walkedFolder);
+            (void)fs().changeFolder(walkedFolder);   // already noted as not entered
             own.show();
             return;
         }
     }
 
     // 4: from here on failures are noted and the next step runs.
-    fs().changeDrive(s.treePath());
-    fs().changeFolder(s.treePath());
-    fs().changeFolder(s.filePath());
+    (void)fs().changeDrive(s.treePath());
+    (void)fs().changeFolder(s.treePath());
+    (void)fs().changeFolder(s.filePath());
     listRefresh(s);
     // The folder and the files this per-folder rename works on, taken once.
     const QString here = fs().currentFolder();
@@ -152,13 +152,13 @@ void doit3(Surface &s, QString &MyName, QString &MyPath)
     if (processEnded())
         return;
 
-    // 8: back to the walked folder.
-    fs().changeFolder(walkedFolder);
+    // 8: back to the walked folder; failures are ignored as in 4.
+    (void)fs().changeFolder(walkedFolder);
     s.setFilePath(walkedFolder);
     s.setTreePath(walkedFolder);
-    fs().changeDrive(s.treePath());
-    fs().changeFolder(s.treePath());
-    fs().changeFolder(s.filePath());
+    (void)fs().changeDrive(s.treePath());
+    (void)fs().changeFolder(s.treePath());
+    (void)fs().changeFolder(s.filePath());
     listRefresh(s);
 
     own.show();
@@ -179,9 +179,9 @@ void recursive(Surface &s)
     }
 
     // 2, 3: from here on failures are ignored.
-    fs().changeDrive(s.treePath());
-    fs().changeFolder(s.treePath());
-    fs().changeFolder(s.filePath());
+    (void)fs().changeDrive(s.treePath());
+    (void)fs().changeFolder(s.treePath());
+    (void)fs().changeFolder(s.filePath());
     listRefresh(s);
 
     // 4
@@ -191,7 +191,7 @@ void recursive(Surface &s)
     EntryWalk walk;
     QString name = walk.start(MyPath, AttrFolder);
     while (!name.isEmpty()) {
-        if (name != dot() && name != dotDot()) {
+        if (!detail::isDotEntry(name)) {
             const auto attrs = fs().attributes(MyPath + name);
             if (attrs && (*attrs & AttrFolder)) {
                 QString MyName = name;

@@ -11,6 +11,10 @@ class QWidget;
 
 namespace tw {
 
+// What the viewer keeps of the file it shows between its commands (defined
+// by the viewer; the window only holds it).
+struct ViewerState;
+
 // Labels of the label menu that carry the press effect.
 enum class MenuLabel { Label1 = 1, Label2 = 2, Label3 = 3, Label4 = 4, Label5 = 5, Label7 = 7, Label8 = 8 };
 
@@ -68,6 +72,7 @@ public:
     virtual void setLabel9Visible(bool visible) = 0;   // with bulb_on_9
     virtual bool label9Visible() const = 0;
     virtual void hideLowertxtAndSaveMe() = 0;
+    virtual ViewerState &viewerState() = 0;
 
     // ---- the window itself (About box hides and shows it)
     virtual QWidget *window() = 0;

@@ -70,10 +70,10 @@ void aboutCommand(Surface &s)
 // Network drives: our dialog maps a free letter for the run; whatever came
 // of it, the drive list is read again (the chosen drive stays) and the
 // lists are refreshed.
-void networkDriveCommand(Surface &s)
+void networkDriveCommand(Surface &s, const GioSettings &gio)
 {
     {
-        NetworkDriveDialog dialog(s.window());
+        NetworkDriveDialog dialog(s.window(), gio);
         runModal(dialog);
     }
     s.rereadDrives();

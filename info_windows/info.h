@@ -1,6 +1,7 @@
 #pragma once
 // Help window, About box and the network drive command.
 
+#include "network_drive.h"
 #include "surface.h"
 #include <QString>
 #include <functional>
@@ -15,7 +16,7 @@ const QString &siteAddress();
 
 void helpCommand(Surface &s);            // helpme, Label4, helpbtn
 void aboutCommand(Surface &s);           // about1, Label7
-void networkDriveCommand(Surface &s);    // Command3, mapnet
+void networkDriveCommand(Surface &s, const GioSettings &gio = {});   // Command3, mapnet
 
 // ---- seams (tests replace them; an empty function restores the real one)
 

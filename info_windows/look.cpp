@@ -45,13 +45,27 @@ QFont courierNew(qreal points, bool bold)
     return face({QStringLiteral("Courier New"), QStringLiteral("Liberation Mono")}, points, bold);
 }
 
-void setColours(QWidget *w, const QColor &text, const QColor &background)
+void setColours(QWidget *w, const QColor &text, const QColor &background, ColourScope scope)
 {
     QPalette pal = w->palette();
-    pal.setColor(QPalette::WindowText, text);
-    pal.setColor(QPalette::Window, background);
+    const bool control = scope == ColourScope::Control;
+    if (background.isValid()) {
+        pal.setColor(QPalette::Window, background);
+        if (control) {
+            pal.setColor(QPalette::Base, background);
+            pal.setColor(QPalette::Button, background);
+        }
+    }
+    if (text.isValid()) {
+        pal.setColor(QPalette::WindowText, text);
+        if (control) {
+            pal.setColor(QPalette::Text, text);
+            pal.setColor(QPalette::ButtonText, text);
+        }
+    }
     w->setPalette(pal);
-    w->setAutoFillBackground(true);
+    if (!control)
+        w->setAutoFillBackground(true);
 }
 
 void centreOnScreen(QWidget *w)

@@ -1,6 +1,6 @@
 #pragma once
-// Shared look of the help window, the About box and the network drive
-// dialog: twips, the old faces with their nearest installed stand-ins,
+// Shared look of the main window, the help window, the About box and the
+// network drive dialog: twips, the old faces with their nearest installed stand-ins,
 // colours and placement.
 
 #include <QColor>
@@ -28,8 +28,15 @@ QFont systemFace(qreal points, bool bold = false);
 QFont smallFonts(qreal points, bool italic = false);
 QFont courierNew(qreal points, bool bold = false);
 
-// Text and background colour of one widget (background filled).
-void setColours(QWidget *w, const QColor &text, const QColor &background);
+// What setColours paints: a window or label (its text and its background,
+// which is then filled), or a control (also the text, field and button
+// roles; the background is left to the control's own painting).
+enum class ColourScope { Window, Control };
+
+// Text and background colour of one widget; an invalid colour is left as
+// it was.
+void setColours(QWidget *w, const QColor &text, const QColor &background,
+                ColourScope scope = ColourScope::Window);
 
 // Put a top-level window in the middle of the screen it is on (or the
 // primary screen).

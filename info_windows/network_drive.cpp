@@ -4,7 +4,6 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
-#include <QEventLoop>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -19,6 +18,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 #include <unistd.h>
+#include <utility>
 
 namespace tw {
 
@@ -53,19 +53,7 @@ QString gioComplaint(const QByteArray &err, const QString &address)
 
 } // namespace
 
-QString &NetworkDriveDialog::gioProgram()
-{
-    static QString program = QStringLiteral("/usr/bin/gio");
-    return program;
-}
-
-int &NetworkDriveDialog::mountTimeoutSeconds()
-{
-    static int seconds = 60;
-    return seconds;
-}
-
-NetworkDriveDialog::NetworkDriveDialog(QWidget *parent) : QDialog(parent)
+NetworkDriveDialog::NetworkDriveDialog(QWidget *parent, const GioSettings &gio) : QDialog(parent), m_gio(gio)
 {
     setObjectName(QStringLiteral("NetworkDriveDialog"));
     setWindowTitle(QStringLiteral("Map Network Drive"));
@@ -128,7 +116,11 @@ NetworkDriveDialog::NetworkDriveDialog(QWidget *parent) : QDialog(parent)
     cancelButton = buttons->addButton(QDialogButtonBox::Cancel);
     cancelButton->setObjectName(QStringLiteral("cancel"));
     connect(connectButton, &QPushButton::clicked, this, [this] {
-        if (connectDrive())
+        if (!connecting())
+            connectDrive();
+    });
+    connect(this, &NetworkDriveDialog::connectFinished, this, [this](bool mapped) {
+        if (mapped)
             accept();
     });
     connect(cancelButton, &QPushButton::clicked, this, &NetworkDriveDialog::reject);
@@ -147,11 +139,8 @@ NetworkDriveDialog::NetworkDriveDialog(QWidget *parent) : QDialog(parent)
     folder->setFocus();
 }
 
-NetworkDriveDialog::~NetworkDriveDialog()
-{
-    if (m_running)
-        m_running->kill();
-}
+// A gio still running is stopped by its QProcess, a child of the dialog.
+NetworkDriveDialog::~NetworkDriveDialog() = default;
 
 QStringList NetworkDriveDialog::freeLetters() const
 {
@@ -194,11 +183,21 @@ void NetworkDriveDialog::browseClicked()
 
 void NetworkDriveDialog::reject()
 {
-    if (m_running) {
-        m_cancelled = true;
-        m_running->kill();
+    if (QProcess *running = std::exchange(m_running, nullptr)) {
+        // Nothing more comes of this connection: the process is stopped and
+        // goes once it has ended.
+        running->disconnect(this);
+        running->disconnect(running);
+        connect(running, &QProcess::finished, running, &QObject::deleteLater);
+        running->kill();
+        setBusy(false);
     }
     QDialog::reject();
+}
+
+void NetworkDriveDialog::finish(bool mapped)
+{
+    emit connectFinished(mapped);
 }
 
 void NetworkDriveDialog::setBusy(bool busy)
@@ -275,108 +274,111 @@ QString NetworkDriveDialog::findInGvfs(const QString &root, const QString &addre
     return rest.isEmpty() ? found : found + QLatin1Char('/') + rest.join(QLatin1Char('/'));
 }
 
-bool NetworkDriveDialog::runGio(const QStringList &args, int timeoutMs, bool cLocale, QByteArray *out,
-                                QString *error)
+void NetworkDriveDialog::runGio(const QStringList &args, int timeoutSeconds, bool cLocale, GioDone done)
 {
-    QProcess proc;
-    proc.setProgram(gioProgram());
-    proc.setArguments(args);
+    auto *proc = new QProcess(this);
+    proc->setProgram(m_gio.program);
+    proc->setArguments(args);
     if (cLocale) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
         env.insert(QStringLiteral("LANGUAGE"), QStringLiteral("C"));
-        proc.setProcessEnvironment(env);
+        proc->setProcessEnvironment(env);
     }
-    proc.start(QIODevice::ReadWrite);
-    if (!proc.waitForStarted(10000)) {
-        *error = QStringLiteral("%1 could not be started.").arg(gioProgram());
-        return false;
-    }
+    auto *timer = new QTimer(proc);
+    timer->setSingleShot(true);
+    m_running = proc;
+
+    const auto end = [this, proc, done](bool ok, const QByteArray &out, const QString &error) {
+        if (m_running == proc)
+            m_running = nullptr;
+        proc->deleteLater();
+        done(ok, out, error);
+    };
     // Questions (a user name, a password) get no answer: gio then gives up.
-    proc.closeWriteChannel();
-
-    QEventLoop loop;
-    QTimer timer;
-    timer.setSingleShot(true);
-    connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
-    connect(&proc, &QProcess::finished, &loop, &QEventLoop::quit);
-    m_running = &proc;
-    m_cancelled = false;
-    timer.start(timeoutMs);
-    if (proc.state() != QProcess::NotRunning)
-        loop.exec();
-    m_running = nullptr;
-
-    if (proc.state() != QProcess::NotRunning) {
-        proc.kill();
-        proc.waitForFinished(3000);
-        if (!m_cancelled) {
-            *error = QStringLiteral("no answer within %1 seconds.").arg(timeoutMs / 1000);
-            return false;
+    connect(proc, &QProcess::started, proc, [proc] { proc->closeWriteChannel(); });
+    connect(proc, &QProcess::errorOccurred, proc, [this, end](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart)
+            end(false, {}, QStringLiteral("%1 could not be started.").arg(m_gio.program));
+    });
+    connect(timer, &QTimer::timeout, proc, [proc] {
+        proc->setProperty("timedOut", true);
+        proc->kill();
+    });
+    connect(proc, &QProcess::finished, proc,
+            [proc, end, timeoutSeconds, address = args.last()](int code, QProcess::ExitStatus status) {
+        if (proc->property("timedOut").toBool()) {
+            end(false, {}, QStringLiteral("no answer within %1 seconds.").arg(timeoutSeconds));
+            return;
         }
-    }
-    if (m_cancelled) {
-        *error = QString();
-        return false;
-    }
-    if (out)
-        *out = proc.readAllStandardOutput();
-    if (proc.exitStatus() != QProcess::NormalExit || proc.exitCode() != 0) {
-        *error = gioComplaint(proc.readAllStandardError(), args.last());
-        if (error->isEmpty())
-            *error = QStringLiteral("gio ended with status %1.").arg(proc.exitCode());
-        return false;
-    }
-    return true;
+        const QByteArray out = proc->readAllStandardOutput();
+        if (status != QProcess::NormalExit || code != 0) {
+            QString error = gioComplaint(proc->readAllStandardError(), address);
+            if (error.isEmpty())
+                error = QStringLiteral("gio ended with status %1.").arg(code);
+            end(false, out, error);
+            return;
+        }
+        end(true, out, QString());
+    });
+    timer->start(timeoutSeconds * 1000);
+    proc->start(QIODevice::ReadWrite);
 }
 
-// The local folder of a share: already connected, or connected now.
-std::optional<QString> NetworkDriveDialog::shareFolder(const QString &address)
+void NetworkDriveDialog::connectShare(QChar letter, const QString &address)
 {
-    if (!QFileInfo(gioProgram()).isExecutable()) {
+    if (!QFileInfo(m_gio.program).isExecutable()) {
         setMessage(QStringLiteral("Network shares cannot be connected here: %1 is not installed. Connect "
                                   "the share with your file manager and choose its folder instead.")
-                       .arg(gioProgram()));
-        return std::nullopt;
+                       .arg(m_gio.program));
+        finish(false);
+        return;
     }
-    QByteArray info;
-    QString error;
-    if (runGio({QStringLiteral("info"), QStringLiteral("--"), address}, 15000, true, &info, &error)) {
-        const QString local = localPathFromInfo(info);
-        if (!local.isEmpty())
-            return local;
-    }
-    if (m_cancelled)
-        return std::nullopt;
+    // Already connected: its folder is known at once.
+    runGio({QStringLiteral("info"), QStringLiteral("--"), address}, m_gio.infoTimeoutSeconds, true,
+           [this, letter, address](bool ok, const QByteArray &info, const QString &) {
+        const QString local = ok ? localPathFromInfo(info) : QString();
+        if (!local.isEmpty()) {
+            finish(mapFolder(letter, local));
+            return;
+        }
+        setMessage(QStringLiteral("Connecting %1 ...").arg(address));
+        setBusy(true);
+        runGio({QStringLiteral("mount"), QStringLiteral("--"), address}, m_gio.mountTimeoutSeconds, false,
+               [this, letter, address](bool mounted, const QByteArray &, const QString &error) {
+            setBusy(false);
+            if (!mounted) {
+                setMessage(QStringLiteral("Could not connect %1: %2\nShares that ask for a name and password "
+                                          "can be connected in the file manager first; then choose their "
+                                          "folder here.")
+                               .arg(address, error));
+                finish(false);
+                return;
+            }
+            shareMounted(letter, address);
+        });
+    });
+}
 
-    setMessage(QStringLiteral("Connecting %1 ...").arg(address));
-    setBusy(true);
-    const bool mounted = runGio({QStringLiteral("mount"), QStringLiteral("--"), address},
-                                mountTimeoutSeconds() * 1000, false, nullptr, &error);
-    setBusy(false);
-    if (m_cancelled)
-        return std::nullopt;
-    if (!mounted) {
-        setMessage(QStringLiteral("Could not connect %1: %2\nShares that ask for a name and password can be "
-                                  "connected in the file manager first; then choose their folder here.")
-                       .arg(address, error));
-        return std::nullopt;
-    }
-
-    if (runGio({QStringLiteral("info"), QStringLiteral("--"), address}, 15000, true, &info, &error)) {
-        const QString local = localPathFromInfo(info);
-        if (!local.isEmpty())
-            return local;
-    }
-    if (m_cancelled)
-        return std::nullopt;
-    const QString local = findInGvfs(gvfsRoot(), address);
-    if (!local.isEmpty())
-        return local;
-    setMessage(QStringLiteral("%1 is connected, but its folder on this computer could not be found "
-                              "(gvfsd-fuse may not be running). Choose the share's folder under %2 instead.")
-                   .arg(address, gvfsRoot()));
-    return std::nullopt;
+// The folder of a share just connected: as gio tells it, else as found
+// under the gvfs mount point.
+void NetworkDriveDialog::shareMounted(QChar letter, const QString &address)
+{
+    runGio({QStringLiteral("info"), QStringLiteral("--"), address}, m_gio.infoTimeoutSeconds, true,
+           [this, letter, address](bool ok, const QByteArray &info, const QString &) {
+        QString local = ok ? localPathFromInfo(info) : QString();
+        if (local.isEmpty())
+            local = findInGvfs(gvfsRoot(), address);
+        if (!local.isEmpty()) {
+            finish(mapFolder(letter, local));
+            return;
+        }
+        setMessage(QStringLiteral("%1 is connected, but its folder on this computer could not be found "
+                                  "(gvfsd-fuse may not be running). Choose the share's folder under %2 "
+                                  "instead.")
+                       .arg(address, gvfsRoot()));
+        finish(false);
+    });
 }
 
 bool NetworkDriveDialog::mapFolder(QChar letter, const QString &hostFolder)
@@ -400,52 +402,60 @@ bool NetworkDriveDialog::mapFolder(QChar letter, const QString &hostFolder)
     return true;
 }
 
-bool NetworkDriveDialog::connectDrive()
+void NetworkDriveDialog::connectDrive()
 {
     const QChar letter = chosenLetter();
     if (letter.isNull()) {
         setMessage(QStringLiteral("Every drive letter is in use."));
-        return false;
+        finish(false);
+        return;
     }
     if (fs().hostRoot(letter)) {
         setMessage(QStringLiteral("Drive %1 is already in use. Choose another letter.").arg(letterText(letter)));
-        return false;
+        finish(false);
+        return;
     }
     const QString text = folder->text().trimmed();
     if (text.isEmpty()) {
         setMessage(QStringLiteral("Type a folder, or a network share such as smb://server/share."));
-        return false;
+        finish(false);
+        return;
     }
-
-    QString hostFolder;
-    static const QRegularExpression drivePath(QStringLiteral("^[A-Za-z]:([\\\\/]|$)"));
     if (isShareAddress(text)) {
-        const auto local = shareFolder(text);
-        if (!local)
-            return false;
-        hostFolder = *local;
-    } else if (text.startsWith(QLatin1String("file://"))) {
-        hostFolder = QUrl(text).toLocalFile();
-    } else if (drivePath.match(text).hasMatch()) {
+        connectShare(letter, text);
+        return;
+    }
+    const auto hostFolder = typedFolder(text);
+    finish(hostFolder && mapFolder(letter, *hostFolder));
+}
+
+// The host folder a typed folder names (a host path, "~/...", a file URL or
+// a drive path); nullopt with the reason shown when it names none.
+std::optional<QString> NetworkDriveDialog::typedFolder(const QString &text)
+{
+    static const QRegularExpression drivePath(QStringLiteral("^[A-Za-z]:([\\\\/]|$)"));
+    if (text.startsWith(QLatin1String("file://")))
+        return QUrl(text).toLocalFile();
+    if (drivePath.match(text).hasMatch()) {
         QString why;
         const auto host = fs().resolve(text, true, &why);
         if (!host) {
             setMessage(QStringLiteral("The folder %1 cannot be found.").arg(text));
-            return false;
+            return std::nullopt;
         }
-        hostFolder = QFile::decodeName(host->full());
-    } else if (text == QLatin1String("~") || text.startsWith(QLatin1String("~/"))) {
-        hostFolder = QDir::homePath() + text.mid(1);
-    } else if (text.contains(QLatin1String("://"))) {
-        setMessage(QStringLiteral("%1 is not a network share address. Type it like smb://server/share.").arg(text));
-        return false;
-    } else if (!QDir::isAbsolutePath(text)) {
-        setMessage(QStringLiteral("Type the folder's full path, starting with /."));
-        return false;
-    } else {
-        hostFolder = text;
+        return QFile::decodeName(host->full());
     }
-    return mapFolder(letter, hostFolder);
+    if (text == QLatin1String("~") || text.startsWith(QLatin1String("~/")))
+        return QDir::homePath() + text.mid(1);
+    if (text.contains(QLatin1String("://"))) {
+        setMessage(QStringLiteral("%1 is not a network share address. Type it like smb://server/share.").arg(text));
+        return std::nullopt;
+    }
+    if (!QDir::isAbsolutePath(text)) {
+        setMessage(QStringLiteral("Type the folder's full path, starting with /."));
+        return std::nullopt;
+    }
+    return text;
 }
 
 } // namespace tw

@@ -7,6 +7,7 @@
 
 #include <QDialog>
 #include <QString>
+#include <functional>
 #include <optional>
 
 class QComboBox;
@@ -17,21 +18,28 @@ class QPushButton;
 
 namespace tw {
 
+// How share addresses are connected: the gio program and how long each of
+// its calls may take.
+struct GioSettings {
+    QString program = QStringLiteral("/usr/bin/gio");
+    int infoTimeoutSeconds = 15;    // "gio info", which answers at once
+    int mountTimeoutSeconds = 60;   // "gio mount", which may reach a slow server
+};
+
 class NetworkDriveDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit NetworkDriveDialog(QWidget *parent = nullptr);
+    explicit NetworkDriveDialog(QWidget *parent = nullptr, const GioSettings &gio = {});
     ~NetworkDriveDialog() override;
 
-    // The gio program used for share addresses ("/usr/bin/gio"); tests point
-    // it at a stand-in.
-    static QString &gioProgram();
-    // Seconds to wait for "gio mount" before giving up.
-    static int &mountTimeoutSeconds();
-
-    // Map the chosen letter to the typed folder or share. false: the reason
-    // is shown in the dialog (message()), which stays open.
-    bool connectDrive();
+    // Map the chosen letter to the typed folder or share. A folder is mapped
+    // at once; a share is connected through gio first, without blocking the
+    // window. connectFinished tells the outcome; on failure the reason is
+    // shown in the dialog (message()), which stays open. Connect calls this
+    // and closes the dialog on success.
+    void connectDrive();
+    // Whether gio is running for a connection.
+    bool connecting() const { return m_running != nullptr; }
 
     // Free letters in the list ("a:" ... "z:"); the chosen one.
     QStringList freeLetters() const;
@@ -58,24 +66,37 @@ public:
     // /run/user/1000/gvfs); empty when none or more than one fits.
     static QString findInGvfs(const QString &gvfsRoot, const QString &address);
 
+signals:
+    // A connectDrive ended: the drive is mapped (true), or not (the reason
+    // in message(); nothing when the dialog was cancelled).
+    void connectFinished(bool mapped);
+
 public slots:
     void reject() override;   // Cancel, Esc, window closed: stops a connection under way
 
 private:
+    // What a finished gio call gives: whether it succeeded, its output, and
+    // why not (empty when it was stopped by a cancel).
+    using GioDone = std::function<void(bool ok, const QByteArray &out, const QString &error)>;
+
     void setMessage(const QString &text);
     void browseClicked();
+    void finish(bool mapped);
     bool mapFolder(QChar letter, const QString &hostFolder);
-    std::optional<QString> shareFolder(const QString &address);
-    // Run gio with `args` (never through a shell) and wait, keeping the
-    // window alive; false when it could not run, failed or timed out, with
-    // the reason in *error.
-    bool runGio(const QStringList &args, int timeoutMs, bool cLocale, QByteArray *out, QString *error);
+    std::optional<QString> typedFolder(const QString &text);
+    // The steps of connecting a share: is it connected already (gio info)?
+    // if not, connect it (gio mount) and ask again; then map its folder.
+    void connectShare(QChar letter, const QString &address);
+    void shareMounted(QChar letter, const QString &address);
+    // Run gio with `args` (never through a shell); `done` is called when it
+    // ends, fails to start or times out. Nothing is called after a cancel.
+    void runGio(const QStringList &args, int timeoutSeconds, bool cLocale, GioDone done);
     void setBusy(bool busy);
 
+    GioSettings m_gio;
     QLabel *m_message = nullptr;
     QByteArray m_mapped;
     QProcess *m_running = nullptr;
-    bool m_cancelled = false;
 };
 
 } // namespace tw

@@ -12,8 +12,8 @@ void Exit_loop(Surface &s)
     // A failure here changes nothing about the end: the program goes on to
     // its farewell either way.
     const QString appFolder = fs().applicationFolder();
-    fs().changeDrive(appFolder);
-    fs().changeFolder(appFolder);
+    (void)fs().changeDrive(appFolder);
+    (void)fs().changeFolder(appFolder);
 
     listRefresh(s);
     s.setText(QStringLiteral("Thank you for using 'Tarnwick' by Brannock!"));

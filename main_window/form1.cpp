@@ -2,6 +2,7 @@
 
 #include "commands.h"
 #include "info.h"
+#include "look.h"
 #include "exit_path.h"
 #include "form_widgets.h"
 #include "lists.h"
@@ -28,6 +29,8 @@ static void initAssets()
     Q_INIT_RESOURCE(assets);
 }
 
+using namespace Qt::Literals::StringLiterals;
+
 namespace tw {
 
 namespace {
@@ -35,13 +38,6 @@ namespace {
 const QColor Blue0C0(0x00, 0x00, 0xC0);   // #0000C0
 const QColor BlueFF(0x00, 0x00, 0xFF);    // #0000FF
 const QColor RedFF(0xFF, 0x00, 0x00);     // #FF0000
-
-QString str(const char *latin1) { return QString::fromLatin1(latin1); }
-
-QRect twipRect(int left, int top, int width, int height)
-{
-    return QRect(twips(left), twips(top), twips(width), twips(height));
-}
 
 // The faces the window was designed with, mapped to what a Linux desktop
 // has: Arial to Liberation Sans (same metrics); MS Sans Serif, the bitmap
@@ -52,10 +48,10 @@ QFont faceFont(Face face, qreal points, bool bold = false, bool italic = false, 
 {
     QFont f;
     if (face == Face::Arial)
-        f.setFamilies({str("Liberation Sans"), str("Arial"), str("Arimo")});
+        f.setFamilies({u"Liberation Sans"_s, u"Arial"_s, u"Arimo"_s});
     else
-        f.setFamilies({str("MS Sans Serif"), str("Microsoft Sans Serif"), str("Liberation Sans"),
-                       str("DejaVu Sans")});
+        f.setFamilies({u"MS Sans Serif"_s, u"Microsoft Sans Serif"_s, u"Liberation Sans"_s,
+                       u"DejaVu Sans"_s});
     f.setStyleHint(QFont::SansSerif);
     f.setPointSizeF(points);
     f.setBold(bold);
@@ -63,25 +59,9 @@ QFont faceFont(Face face, qreal points, bool bold = false, bool italic = false, 
     f.setUnderline(underline);
     // The old dialog face is a little narrower than Arial; its stand-in is
     // narrowed to match, so that captions fit their labels as designed.
-    if (face == Face::MsSansSerif && !QFontInfo(f).family().contains(str("Sans Serif")))
+    if (face == Face::MsSansSerif && !QFontInfo(f).family().contains(u"Sans Serif"_s))
         f.setStretch(94);
     return f;
-}
-
-void setColours(QWidget *w, const QColor &back, const QColor &text)
-{
-    QPalette pal = w->palette();
-    if (back.isValid()) {
-        pal.setColor(QPalette::Base, back);
-        pal.setColor(QPalette::Button, back);
-        pal.setColor(QPalette::Window, back);
-    }
-    if (text.isValid()) {
-        pal.setColor(QPalette::Text, text);
-        pal.setColor(QPalette::ButtonText, text);
-        pal.setColor(QPalette::WindowText, text);
-    }
-    w->setPalette(pal);
 }
 
 const char *const DriveMessage =
@@ -91,20 +71,20 @@ const char *const DriveMessage =
 
 // ------------------------------------------------------------------ layout
 
-Form1::Form1(QWidget *parent) : QMainWindow(parent)
+Form1::Form1(QWidget *parent) : QMainWindow(parent), m_viewerState(std::make_unique<ViewerState>())
 {
     initAssets();
-    setObjectName(str("Form1"));
-    setWindowTitle(str("Tarnwick, Beta Retail Version"));
+    setObjectName(u"Form1"_s);
+    setWindowTitle(u"Tarnwick, Beta Retail Version"_s);
     QIcon icon;
     for (const char *file : {":/tarnwick/icons/tarnwick16.png", ":/tarnwick/icons/tarnwick32.png",
                              ":/tarnwick/icons/tarnwick.png"})
-        icon.addFile(str(file));
+        icon.addFile(QString::fromLatin1(file));
     setWindowIcon(icon);
 
     m_backdrop = new Backdrop(this);
-    m_backdrop->setObjectName(str("Form1Client"));
-    m_backdrop->setPicture(QPixmap(str(":/tarnwick/background.png")));
+    m_backdrop->setObjectName(u"Form1Client"_s);
+    m_backdrop->setPicture(QPixmap(u":/tarnwick/background.png"_s));
     m_backdrop->setFont(faceFont(Face::MsSansSerif, 7.8));
     setCentralWidget(m_backdrop);
 
@@ -148,11 +128,11 @@ QSize Form1::designSize() const
 
 void Form1::buildMenu()
 {
-    QMenu *file = menuBar()->addMenu(str("&File"));
-    file->setObjectName(str("nothing"));
+    QMenu *file = menuBar()->addMenu(u"&File"_s);
+    file->setObjectName(u"nothing"_s);
     auto entry = [file](const char *name, const char *caption) {
-        QAction *a = file->addAction(str(caption));
-        a->setObjectName(str(name));
+        QAction *a = file->addAction(QString::fromLatin1(caption));
+        a->setObjectName(QString::fromLatin1(name));
         return a;
     };
     m_doit2 = entry("doit2", "&Change ALL To Lower case ");
@@ -172,45 +152,45 @@ void Form1::buildLists()
 {
     QWidget *client = m_backdrop;
 
-    auto *command3 = new QPushButton(str("Network Drives"), client);
-    command3->setObjectName(str("Command3"));
-    command3->setGeometry(twipRect(4680, 840, 1212, 252));
+    auto *command3 = new QPushButton(u"Network Drives"_s, client);
+    command3->setObjectName(u"Command3"_s);
+    command3->setGeometry(info::twipsRect(4680, 840, 1212, 252));
     command3->setFont(faceFont(Face::Arial, 7.8));
 
     DiskDrv = new DriveList(client);
-    DiskDrv->setObjectName(str("DiskDrv"));
-    DiskDrv->setGeometry(twipRect(4080, 1200, 2535, 315));
+    DiskDrv->setObjectName(u"DiskDrv"_s);
+    DiskDrv->setGeometry(info::twipsRect(4080, 1200, 2535, 315));
     DiskDrv->setFont(faceFont(Face::MsSansSerif, 7.8));
-    setColours(DiskDrv, QColor(0xC0, 0xC0, 0xC0), Qt::black);
-    DiskDrv->setToolTip(str("Change your drive letter here"));
+    info::setColours(DiskDrv, Qt::black, QColor(0xC0, 0xC0, 0xC0), info::ColourScope::Control);
+    DiskDrv->setToolTip(u"Change your drive letter here"_s);
 
     TreeDir = new FolderList(client);
-    TreeDir->setObjectName(str("TreeDir"));
-    TreeDir->setGeometry(twipRect(4140, 1500, 2430, 3690));
+    TreeDir->setObjectName(u"TreeDir"_s);
+    TreeDir->setGeometry(info::twipsRect(4140, 1500, 2430, 3690));
     TreeDir->setFont(faceFont(Face::MsSansSerif, 7.8));
-    setColours(TreeDir, QColor(0xE0, 0xE0, 0xE0), QColor());
-    TreeDir->setToolTip(str("Double click to open this folder"));
+    info::setColours(TreeDir, QColor(), QColor(0xE0, 0xE0, 0xE0), info::ColourScope::Control);
+    TreeDir->setToolTip(u"Double click to open this folder"_s);
 
     FileFlb = new FileList(client);
-    FileFlb->setObjectName(str("FileFlb"));
-    FileFlb->setGeometry(twipRect(6600, 1200, 2595, 3912));
+    FileFlb->setObjectName(u"FileFlb"_s);
+    FileFlb->setGeometry(info::twipsRect(6600, 1200, 2595, 3912));
     FileFlb->setFont(faceFont(Face::MsSansSerif, 7.8));
-    setColours(FileFlb, QColor(0xE0, 0xE0, 0xE0), QColor());
-    FileFlb->setToolTip(str("Double click a file to change it to lower case.   RIGHT click a file to view it!"));
+    info::setColours(FileFlb, QColor(), QColor(0xE0, 0xE0, 0xE0), info::ColourScope::Control);
+    FileFlb->setToolTip(u"Double click a file to change it to lower case.   RIGHT click a file to view it!"_s);
 
     text1 = new TextBox(client);
-    text1->setObjectName(str("text1"));
-    text1->setGeometry(twipRect(4200, 5280, 5055, 1455));
+    text1->setObjectName(u"text1"_s);
+    text1->setGeometry(info::twipsRect(4200, 5280, 5055, 1455));
     text1->setFont(faceFont(Face::MsSansSerif, 7.8));
-    setColours(text1, QColor(0xE0, 0xE0, 0xE0), QColor());
+    info::setColours(text1, QColor(), QColor(0xE0, 0xE0, 0xE0), info::ColourScope::Control);
     text1->setLineWrapMode(QPlainTextEdit::NoWrap);
     text1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     text1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    text1->setExactText(str("Click a file ONCE, then on the menu, select Open File to view. \r\n"));
+    text1->setExactText(u"Click a file ONCE, then on the menu, select Open File to view. \r\n"_s);
 
     auto *label10 = new ClickLabel(client);
-    label10->setObjectName(str("Label10"));
-    label10->setGeometry(twipRect(120, 120, 972, 612));
+    label10->setObjectName(u"Label10"_s);
+    label10->setGeometry(info::twipsRect(120, 120, 972, 612));
     QPalette pal = label10->palette();
     pal.setColor(QPalette::Window, label10->palette().color(QPalette::Base));
     label10->setPalette(pal);
@@ -218,37 +198,37 @@ void Form1::buildLists()
     m_labels[10] = label10;
 
     m_filesLbl = new ClickLabel(client);
-    m_filesLbl->setObjectName(str("FilesLbl"));
-    m_filesLbl->setGeometry(twipRect(7560, 600, 135, 255));
+    m_filesLbl->setObjectName(u"FilesLbl"_s);
+    m_filesLbl->setGeometry(info::twipsRect(7560, 600, 135, 255));
     m_filesLbl->setAutoFillBackground(false);
 
     // The strip along the bottom in which the progress bar grows.
     auto *line1 = new LineWidget(Blue0C0, client);
-    line1->setObjectName(str("Line1"));
-    line1->setGeometry(0, twips(6720), twips(9480) + 1, 1);
+    line1->setObjectName(u"Line1"_s);
+    line1->setGeometry(0, info::px(6720), info::px(9480) + 1, 1);
     auto *line2 = new LineWidget(Blue0C0, client);
-    line2->setObjectName(str("Line2"));
-    line2->setGeometry(twips(9480), twips(6720), 1, twips(6960 - 6720) + 1);
+    line2->setObjectName(u"Line2"_s);
+    line2->setGeometry(info::px(9480), info::px(6720), 1, info::px(6960 - 6720) + 1);
 
     Command1 = new QPushButton(client);
-    Command1->setObjectName(str("Command1"));
-    Command1->setGeometry(twipRect(0, 6720, 135, 255));
+    Command1->setObjectName(u"Command1"_s);
+    Command1->setGeometry(info::twipsRect(0, 6720, 135, 255));
     Command1->setFlat(true);
     Command1->setFocusPolicy(Qt::NoFocus);
-    Command1->setStyleSheet(str("QPushButton { background-color: #0000FF; border: none; }"));
+    Command1->setStyleSheet(u"QPushButton { background-color: #0000FF; border: none; }"_s);
     Command1->hide();
 }
 
 void Form1::buildLabelMenu()
 {
     QWidget *client = m_backdrop;
-    const QPixmap on(str(":/tarnwick/lamp_blue.png"));
-    const QPixmap off(str(":/tarnwick/lamp_grey.png"));
+    const QPixmap on(u":/tarnwick/lamp_blue.png"_s);
+    const QPixmap off(u":/tarnwick/lamp_grey.png"_s);
 
     auto lamp = [&](const QString &name, const QPixmap &picture, int left, int top, bool visible) {
         auto *l = new ClickLabel(client);
         l->setObjectName(name);
-        l->setGeometry(twipRect(left, top, 204, 204));
+        l->setGeometry(info::twipsRect(left, top, 204, 204));
         l->setPixmap(picture);
         l->setScaledContents(true);
         l->setVisible(visible);
@@ -283,33 +263,33 @@ void Form1::buildLabelMenu()
 
     for (const Row &r : rows) {
         auto *label = new ClickLabel(client);
-        label->setObjectName(str("Label") + QString::number(r.number));
+        label->setObjectName(u"Label"_s + QString::number(r.number));
         label->setTextFormat(Qt::PlainText);   // captions are shown as written
-        label->setText(str(r.caption));
-        label->setGeometry(twipRect(r.left, r.top, r.width, r.height));
+        label->setText(QString::fromLatin1(r.caption));
+        label->setGeometry(info::twipsRect(r.left, r.top, r.width, r.height));
         label->setFont(r.font);
         label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
         label->setWordWrap(true);
         label->setAutoFillBackground(true);
-        setColours(label, Qt::white, r.colour);
+        info::setColours(label, r.colour, Qt::white, info::ColourScope::Control);
         label->setFrameShape(QFrame::NoFrame);
         label->setVisible(r.visible);
         m_labels[r.number] = label;
 
         const QString n = QString::number(r.number);
         if (r.number == 6) {
-            lamp(str("bulb_on_6"), on, 9480, r.lampTop, false);   // no Click
-            auto *twin = lamp(str("bulb_off_6"), off, 9240, r.lampTop, false);
+            lamp(u"bulb_on_6"_s, on, 9480, r.lampTop, false);   // no Click
+            auto *twin = lamp(u"bulb_off_6"_s, off, 9240, r.lampTop, false);
             connect(twin, &ClickLabel::clicked, label, &ClickLabel::clicked);
             continue;
         }
-        auto *bulbOn = lamp(str("bulb_on_") + n, on, 0, r.lampTop, r.visible);
+        auto *bulbOn = lamp(u"bulb_on_"_s + n, on, 0, r.lampTop, r.visible);
         connect(bulbOn, &ClickLabel::clicked, label, &ClickLabel::clicked);
         if (r.number == 9) {
             m_bulbOn9 = bulbOn;
             continue;
         }
-        auto *bulbOff = lamp(str("bulb_off_") + n, off, 0, r.lampTop, false);
+        auto *bulbOff = lamp(u"bulb_off_"_s + n, off, 0, r.lampTop, false);
         connect(bulbOff, &ClickLabel::clicked, label, &ClickLabel::clicked);
     }
 }
@@ -319,24 +299,24 @@ void Form1::buildHiddenControls()
     QWidget *client = m_backdrop;
     auto button = [client](const char *name, const char *caption, int l, int t, int w, int h,
                            const QColor &back, const char *tip) {
-        auto *b = new QPushButton(str(caption), client);
-        b->setObjectName(str(name));
-        b->setGeometry(twipRect(l, t, w, h));
+        auto *b = new QPushButton(QString::fromLatin1(caption), client);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setGeometry(info::twipsRect(l, t, w, h));
         if (back.isValid()) {
-            setColours(b, back, QColor());
+            info::setColours(b, QColor(), back, info::ColourScope::Control);
             b->setAutoFillBackground(true);
         }
         if (tip)
-            b->setToolTip(str(tip));
+            b->setToolTip(QString::fromLatin1(tip));
         b->hide();
         return b;
     };
 
     m_patternBox = new PatternBox(client);
-    m_patternBox->setObjectName(str("PatternBox"));
-    m_patternBox->setGeometry(twipRect(4320, 4680, 192, 285));
+    m_patternBox->setObjectName(u"PatternBox"_s);
+    m_patternBox->setGeometry(info::twipsRect(4320, 4680, 192, 285));
     m_patternBox->setFont(faceFont(Face::MsSansSerif, 7.8, true));
-    setColours(m_patternBox, QColor(0xC0, 0xC0, 0xC0), QColor(0x00, 0xFF, 0xFF));
+    info::setColours(m_patternBox, QColor(0x00, 0xFF, 0xFF), QColor(0xC0, 0xC0, 0xC0), info::ColourScope::Control);
     m_patternBox->hide();
 
     button("doit", "Change ALL Files in Current Directory to Lower caps", 9840, 1440, 1800, 495,
@@ -373,8 +353,8 @@ void Form1::buildHiddenControls()
 
 void Form1::bindEvents()
 {
-    auto act = [this](const char *name) { return findChild<QAction *>(str(name)); };
-    auto btn = [this](const char *name) { return findChild<QPushButton *>(str(name)); };
+    auto act = [this](const char *name) { return findChild<QAction *>(QString::fromLatin1(name)); };
+    auto btn = [this](const char *name) { return findChild<QPushButton *>(QString::fromLatin1(name)); };
 
     // The label menu (the lamps forward their clicks to these).
     connect(menuLabel(1), &ClickLabel::clicked, this, &Form1::Label1_Click);
@@ -483,7 +463,7 @@ void Form1::DiskDrv_Change(const QString &root)
     const QString folder = root.isEmpty() ? QString() : fs().currentFolderOf(root.at(0));
     if (folder.isEmpty() || !TreeDir->setPath(folder)) {
         setPointer(Pointer::Default);
-        notice(str(DriveMessage));
+        notice(QString::fromLatin1(DriveMessage));
     }
 }
 
@@ -505,10 +485,11 @@ void Form1::FileFlb_MouseUp()
 void Form1::plainStart()
 {
     const QString app = fs().applicationFolder();
-    fs().changeDrive(app);
-    fs().changeFolder(app);
+    // The start goes on whatever comes of these: the lists show what they can.
+    (void)fs().changeDrive(app);
+    (void)fs().changeFolder(app);
     listRefresh(*this);
-    setText(str("Thank you for choosing Tarnwick!"));
+    setText(u"Thank you for choosing Tarnwick!"_s);
 }
 
 // ----------------------------------------------------------------- window
@@ -574,7 +555,7 @@ QString Form1::patternBoxText() const { return m_patternBox->toPlainText(); }
 void Form1::showProgress(int width)
 {
     Command1->setVisible(true);
-    Command1->resize(qMax(0, twips(width)), Command1->height());
+    Command1->resize(qMax(0, info::px(width)), Command1->height());
 }
 
 void Form1::hideProgress()
@@ -618,6 +599,11 @@ void Form1::hideLowertxtAndSaveMe()
 {
     m_lowertxt->hide();
     m_saveMe->hide();
+}
+
+ViewerState &Form1::viewerState()
+{
+    return *m_viewerState;
 }
 
 } // namespace tw

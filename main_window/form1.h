@@ -6,6 +6,7 @@
 
 #include "surface.h"
 #include <QMainWindow>
+#include <memory>
 
 class QAction;
 class QPushButton;
@@ -58,6 +59,7 @@ public:
     void setLabel9Visible(bool visible) override;
     bool label9Visible() const override;
     void hideLowertxtAndSaveMe() override;
+    ViewerState &viewerState() override;
     QWidget *window() override { return this; }
 
     // The client area under the menu bar, 9504 x 6936 twips, in pixels: the
@@ -107,9 +109,7 @@ private:
     QAction *m_doit2 = nullptr;
     ClickLabel *m_bulbOn9 = nullptr;
     bool m_placed = false;
+    std::unique_ptr<ViewerState> m_viewerState;
 };
-
-// 15 twips are one pixel.
-constexpr int twips(int t) { return t / 15; }
 
 } // namespace tw

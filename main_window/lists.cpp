@@ -1,5 +1,6 @@
 #include "lists.h"
 #include "list_sort.h"
+#include "lowering.h"
 
 #include <QAbstractListModel>
 #include <QApplication>
@@ -40,14 +41,6 @@ QVariant entryData(const FolderEntry &e, int role)
     default:
         return {};
     }
-}
-
-// "c:\" + "docs" -> "c:\docs"; "c:\docs" + "old" -> "c:\docs\old".
-QString joinPath(const QString &folder, const QString &name)
-{
-    if (folder.endsWith(QLatin1Char('\\')))
-        return folder + name;
-    return folder + QLatin1Char('\\') + name;
 }
 
 bool isAllFiles(const QString &pattern)
@@ -328,9 +321,6 @@ FolderList::FolderList(QWidget *parent) : QListView(parent)
     setUniformItemSizes(true);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
-    const QString start = fs().currentFolder();
-    if (!start.isEmpty())
-        load(start, start, false);
 }
 
 QString FolderList::path() const
@@ -364,7 +354,7 @@ bool FolderList::reread()
 bool FolderList::load(const QString &path, const QString &shown, bool keepPath)
 {
     auto *model = static_cast<FolderModel *>(this->model());
-    auto list = fs().listFolder(path);
+    auto list = fs().listFolder(path, nullptr, FileSystem::Listing::Folders);
     if (!list) {
         if (keepPath) {
             // The folder has gone: show where it was, without subfolders.
@@ -406,13 +396,13 @@ QString FolderList::pathOfRow(int row) const
     if (row < parts.size()) {
         QString p = parts.first();
         for (int i = 1; i <= row; ++i)
-            p = joinPath(p, parts[i]);
+            p = joinSingle(p, parts[i]);
         return p;
     }
     const FolderEntry *e = model->subfolder(row);
     if (!e || !e->usable)
         return {};
-    return joinPath(m_path, e->name);
+    return joinSingle(m_path, e->name);
 }
 
 bool FolderList::openRow(int row)
@@ -453,9 +443,6 @@ FileList::FileList(QWidget *parent) : QListView(parent), m_pattern(QStringLitera
     setUniformItemSizes(true);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
-    const QString start = fs().currentFolder();
-    if (!start.isEmpty())
-        setPath(start);
 }
 
 QString FileList::path() const
@@ -492,9 +479,27 @@ bool FileList::load(bool keepSelection)
             if (!(e.attributes & (AttrFolder | AttrSystem)))
                 files.push_back(std::move(e));
         }
-        sortEntries(files);
     }
-    model->setEntries(std::move(files), m_pattern);
+    // The same files in the same order as the last read of this folder (a
+    // refresh with nothing changed): the sorted list is still right.
+    const bool unchanged = list && !m_readOrder.empty() && m_readPath == m_path
+        && std::equal(files.begin(), files.end(), m_readOrder.begin(), m_readOrder.end(),
+                      [](const FolderEntry &e, const ReadEntry &r) {
+                          return e.attributes == r.attributes && e.raw == r.raw;
+                      });
+    if (unchanged) {
+        model->setPattern(m_pattern);
+    } else {
+        m_readOrder.clear();
+        m_readPath = m_path;
+        if (list) {
+            m_readOrder.reserve(files.size());
+            for (const FolderEntry &e : files)
+                m_readOrder.push_back(ReadEntry{e.raw, e.attributes});
+        }
+        sortEntries(files);
+        model->setEntries(std::move(files), m_pattern);
+    }
     if (!selName.isEmpty())
         setSelectedIndex(model->find(selRaw, selName));
     return bool(list);

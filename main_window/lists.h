@@ -23,6 +23,8 @@ private:
     QChar m_letter;                     // the chosen drive, lower case
 };
 
+// The lists are empty until they are given a path.
+
 // TreeDir: the path's ancestors from the root down as open folders, then the
 // current folder's subfolders; hidden folders are not shown. A double click
 // opens a folder (setPath).
@@ -78,6 +80,14 @@ private:
     bool load(bool keepSelection);
     QString m_path;
     QString m_pattern;
+    // The files of the last read, in the file system's order, so that a
+    // refresh that finds them unchanged need not sort them again.
+    struct ReadEntry {
+        QByteArray raw;
+        int attributes;
+    };
+    std::vector<ReadEntry> m_readOrder;
+    QString m_readPath;
 };
 
 } // namespace tw

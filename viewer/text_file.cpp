@@ -1,6 +1,7 @@
 #include "text_file.h"
 
 #include "lowering.h"
+#include "utf8.h"
 
 #include <QStringDecoder>
 #include <QStringEncoder>
@@ -30,58 +31,6 @@ bool systemIsUtf8()
         return QByteArray(e.encode(QStringView(u"\u00E9\U0001F600"))) == QByteArray("\xC3\xA9\xF0\x9F\x98\x80");
     }();
     return utf8;
-}
-
-// The length in UTF-16 units of strictly valid UTF-8 (no overlong forms, no
-// surrogates, nothing past U+10FFFF, nothing cut off); -1 when not valid.
-qsizetype utf8Length(const uchar *p, qsizetype n)
-{
-    qsizetype units = 0;
-    qsizetype i = 0;
-    while (i < n) {
-        while (i + 8 <= n) {
-            quint64 w;
-            std::memcpy(&w, p + i, 8);
-            if (w & 0x8080808080808080ULL)
-                break;
-            i += 8;
-            units += 8;
-        }
-        if (i >= n)
-            break;
-        const uchar c = p[i];
-        if (c < 0x80) {
-            ++i;
-            ++units;
-            continue;
-        }
-        auto cont = [&](qsizetype k) { return i + k < n && (p[i + k] & 0xC0) == 0x80; };
-        if (c < 0xC2)
-            return -1;
-        if (c < 0xE0) {
-            if (!cont(1))
-                return -1;
-            i += 2;
-            units += 1;
-        } else if (c < 0xF0) {
-            if (!cont(1) || !cont(2))
-                return -1;
-            if ((c == 0xE0 && p[i + 1] < 0xA0) || (c == 0xED && p[i + 1] >= 0xA0))
-                return -1;
-            i += 3;
-            units += 1;
-        } else if (c < 0xF5) {
-            if (!cont(1) || !cont(2) || !cont(3))
-                return -1;
-            if ((c == 0xF0 && p[i + 1] < 0x90) || (c == 0xF4 && p[i + 1] >= 0x90))
-                return -1;
-            i += 4;
-            units += 2;
-        } else {
-            return -1;
-        }
-    }
-    return units;
 }
 
 // Decoding in a system encoding other than UTF-8: accepted only when the
@@ -144,7 +93,7 @@ std::optional<ShownText> shownText(QByteArray &&bytes, qsizetype capacity)
     ShownText out;
     const auto *u = reinterpret_cast<const uchar *>(bytes.constData());
     if (systemIsUtf8()) {
-        const qsizetype units = utf8Length(u, bytes.size());
+        const qsizetype units = utf8Utf16Length(u, bytes.size());
         if (units >= 0) {
             if (units > capacity)
                 return std::nullopt;

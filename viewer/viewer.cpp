@@ -5,6 +5,7 @@
 
 #include "lowering.h"
 #include "text_file.h"
+#include "unique_fd.h"
 
 #include <QFile>
 #include <QSaveFile>
@@ -38,10 +39,6 @@ const QString &viewerHint()
     return s;
 }
 
-// The encoding of the file last shown; the save writes the text back in it.
-// Nothing else of the file is kept between commands.
-TextEncoding g_encoding = TextEncoding::System;
-
 void refuse(OpenVariant variant)
 {
     const QString text = variant == OpenVariant::ViewFileButton
@@ -55,16 +52,14 @@ void refuse(OpenVariant variant)
 
 // Open a host file for reading. Only regular files count; a pipe or device
 // is refused before anything waits on it.
-int openForReading(const QByteArray &hostPath)
+UniqueFd openForReading(const QByteArray &hostPath)
 {
-    const int fd = ::open(hostPath.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0)
-        return -1;
+    UniqueFd fd(::open(hostPath.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    if (!fd)
+        return fd;
     struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return -1;
-    }
+    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
+        return UniqueFd();
     return fd;
 }
 
@@ -189,8 +184,8 @@ void openForViewing(Surface &s, OpenVariant variant)
         refuse(variant);
         return;
     }
-    const int fd = openForReading(host->full());
-    if (fd < 0) {
+    UniqueFd fd = openForReading(host->full());
+    if (!fd) {
         refuse(variant);
         return;
     }
@@ -201,8 +196,8 @@ void openForViewing(Surface &s, OpenVariant variant)
     // a longer file cannot fit.
     const qsizetype capacity = s.textCapacity();
     QByteArray bytes;
-    const bool read = readAll(fd, 3 * capacity, &bytes);
-    ::close(fd);
+    const bool read = readAll(fd.get(), 3 * capacity, &bytes);
+    fd.reset();
     if (!read) {
         refuse(variant);
         return;
@@ -213,7 +208,7 @@ void openForViewing(Surface &s, OpenVariant variant)
         return;
     }
     s.setText(shown->text);
-    g_encoding = shown->encoding;
+    s.viewerState().encoding = shown->encoding;
 
     // The next click on Label9 lowers this text: text1 may get the lowered
     // text ready meanwhile, so the click does not wait for it.
@@ -255,7 +250,7 @@ void save_file(Surface &s)
         return;
     }
 
-    const QString why = writeTarget(target, s.text(), g_encoding);
+    const QString why = writeTarget(target, s.text(), s.viewerState().encoding);
     if (!why.isEmpty()) {
         // Nothing was written: the text and the viewer's state stay, so the
         // user can pick another name or folder and click again.
@@ -283,8 +278,10 @@ void save_file(Surface &s)
 void go_to_appPath(Surface &s)
 {
     const QString appFolder = fs().applicationFolder();
-    fs().changeDrive(appFolder);
-    fs().changeFolder(appFolder);
+    // The lists are pointed at the folder anyway; a failure to make it
+    // current shows there.
+    (void)fs().changeDrive(appFolder);
+    (void)fs().changeFolder(appFolder);
     s.setTreePath(appFolder);
     s.setFilePath(appFolder);
     listRefresh(s);
@@ -305,7 +302,7 @@ void clearCommand(Surface &s)
     s.hideLowertxtAndSaveMe();
     s.setLabel9Caption(readyToLowerCaption());
     s.setLabel9Visible(false);
-    g_encoding = TextEncoding::System;
+    s.viewerState().encoding = TextEncoding::System;
     clickCue();
     s.setBorder(MenuLabel::Label5, false);
 }

@@ -3,11 +3,19 @@
 // the application folder, clear the viewer.
 
 #include "surface.h"
+#include "text_file.h"
 #include <QString>
 
 class QKeyEvent;
 
 namespace tw {
+
+// Kept by the window for the viewer: the encoding of the file last shown,
+// which the save writes the text back in. Nothing else of the file is kept
+// between commands.
+struct ViewerState {
+    TextEncoding encoding = TextEncoding::System;
+};
 
 enum class OpenVariant { Command, ViewFileButton };
 

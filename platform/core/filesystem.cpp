@@ -5,6 +5,8 @@
 
 #include "filesystem.h"
 #include "fs_internal.h"
+#include "unique_fd.h"
+#include "utf8.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -94,48 +96,7 @@ QByteArray realPathOf(const QByteArray &path)
     return out;
 }
 
-// ---------------------------------------------------------------- UTF-8
-
-// Length of the well-formed UTF-8 sequence at s (n bytes left) and its code
-// point; 0 when the bytes there are not a well-formed sequence (overlong
-// forms, surrogates and values past U+10FFFF included).
-int decodeOne(const unsigned char *s, qsizetype n, char32_t *cp)
-{
-    const unsigned char b = s[0];
-    if (b < 0x80) {
-        *cp = b;
-        return 1;
-    }
-    auto cont = [&](int i) { return i < n && (s[i] & 0xC0) == 0x80; };
-    if (b >= 0xC2 && b <= 0xDF) {
-        if (!cont(1))
-            return 0;
-        *cp = (char32_t(b & 0x1F) << 6) | (s[1] & 0x3F);
-        return 2;
-    }
-    if (b >= 0xE0 && b <= 0xEF) {
-        if (!cont(1) || !cont(2))
-            return 0;
-        if (b == 0xE0 && s[1] < 0xA0)
-            return 0;   // overlong
-        if (b == 0xED && s[1] >= 0xA0)
-            return 0;   // surrogate
-        *cp = (char32_t(b & 0x0F) << 12) | (char32_t(s[1] & 0x3F) << 6) | (s[2] & 0x3F);
-        return 3;
-    }
-    if (b >= 0xF0 && b <= 0xF4) {
-        if (!cont(1) || !cont(2) || !cont(3))
-            return 0;
-        if (b == 0xF0 && s[1] < 0x90)
-            return 0;   // overlong
-        if (b == 0xF4 && s[1] >= 0x90)
-            return 0;   // past U+10FFFF
-        *cp = (char32_t(b & 0x07) << 18) | (char32_t(s[1] & 0x3F) << 12)
-            | (char32_t(s[2] & 0x3F) << 6) | (s[3] & 0x3F);
-        return 4;
-    }
-    return 0;
-}
+// ---------------------------------------------------------------- names
 
 void appendEscape(QString &out, unsigned char b)
 {
@@ -280,12 +241,9 @@ int caseMatches(const QByteArray &folder, const QString &wantedFolded, QByteArra
     const qint64 age = (qint64(now.tv_sec) - st.st_mtim.tv_sec) * 1000000000 + (now.tv_nsec - st.st_mtim.tv_nsec);
     bool indexing = age > kSettledNs;
 
-    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    DIR *dir = fd >= 0 ? ::fdopendir(fd) : nullptr;
+    const UniqueDir dir = openDir(UniqueFd(::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)));
     if (!dir) {
         *err = errno;
-        if (fd >= 0)
-            ::close(fd);
         return -1;
     }
     FolderIndex ix;
@@ -294,7 +252,7 @@ int caseMatches(const QByteArray &folder, const QString &wantedFolded, QByteArra
     ix.mtime = st.st_mtim;
     const bool wantedAscii = isAscii(wantedFolded);
     int matches = 0;
-    while (const struct dirent *d = ::readdir(dir)) {
+    while (const struct dirent *d = ::readdir(dir.get())) {
         const QByteArray name = QByteArray::fromRawData(d->d_name, qsizetype(::strlen(d->d_name)));
         if (name == "." || name == "..")
             continue;
@@ -321,7 +279,6 @@ int caseMatches(const QByteArray &folder, const QString &wantedFolded, QByteArra
                 *found = QByteArray(name.constData(), name.size());
         }
     }
-    ::closedir(dir);
     if (indexing) {
         QMutexLocker lock(&g_indexLock);
         auto old = g_indexes.find(folder);
@@ -365,7 +322,7 @@ QString displayName(const QByteArray &raw, bool *usable)
     bool clean = true;
     for (qsizetype i = 0; i < n;) {
         char32_t cp = 0;
-        const int len = decodeOne(s + i, n - i, &cp);
+        const int len = decodeUtf8(s + i, n - i, &cp);
         if (len == 0 || cp == U'\\') {
             appendEscape(out, s[i]);
             clean = false;
@@ -935,7 +892,8 @@ std::optional<int> FileSystem::attributes(const QString &path) const
     return attributeWord(r.host.name, own, haveTarget ? &target : nullptr, readOnly);
 }
 
-std::optional<std::vector<FolderEntry>> FileSystem::listFolder(const QString &folderPath, int *err) const
+std::optional<std::vector<FolderEntry>> FileSystem::listFolder(const QString &folderPath, int *err,
+                                                               Listing what) const
 {
     const Resolution r = resolveDrivePath(*this, folderPath, true);
     if (!r.ok() || !r.isFolder) {
@@ -943,21 +901,19 @@ std::optional<std::vector<FolderEntry>> FileSystem::listFolder(const QString &fo
             *err = r.ok() ? ENOTDIR : (r.sysErrno ? r.sysErrno : ENOENT);
         return std::nullopt;
     }
-    return listHostFolder(r.host.full(), err);
+    return listHostFolder(r.host.full(), err, what);
 }
 
-std::optional<std::vector<FolderEntry>> FileSystem::listHostFolder(const QByteArray &hostFolder, int *err)
+std::optional<std::vector<FolderEntry>> FileSystem::listHostFolder(const QByteArray &hostFolder, int *err,
+                                                                   Listing what)
 {
-    const int fd = ::open(hostFolder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    DIR *dir = fd >= 0 ? ::fdopendir(fd) : nullptr;
+    const UniqueDir dir = openDir(UniqueFd(::open(hostFolder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)));
     if (!dir) {
-        const int e = errno;
-        if (fd >= 0)
-            ::close(fd);
         if (err)
-            *err = e;
+            *err = errno;
         return std::nullopt;
     }
+    const int fd = ::dirfd(dir.get());
     const bool readOnly = fileSystemIsReadOnly(fd);
     const User &user = User::current();
     // Only another user than root needs the mode of every entry for the
@@ -970,11 +926,12 @@ std::optional<std::vector<FolderEntry>> FileSystem::listHostFolder(const QByteAr
     // a large folder is not moved around while it grows.
     struct stat self;
     const qint64 guess = ::fstat(fd, &self) == 0 ? qint64(self.st_size) / 24 : 0;
-    out.reserve(size_t(std::clamp<qint64>(guess, 16, 1 << 20)));
+    if (what == Listing::All)
+        out.reserve(size_t(std::clamp<qint64>(guess, 16, 1 << 20)));
     int readError = 0;
     for (;;) {
         errno = 0;
-        const struct dirent *d = ::readdir(dir);
+        const struct dirent *d = ::readdir(dir.get());
         if (!d) {
             readError = errno;
             break;
@@ -982,10 +939,12 @@ std::optional<std::vector<FolderEntry>> FileSystem::listHostFolder(const QByteAr
         const char *n = d->d_name;
         if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0)))
             continue;
+        const unsigned char type = d->d_type;
+        if (what == Listing::Folders && type != DT_DIR && type != DT_LNK && type != DT_UNKNOWN)
+            continue;   // readdir says it is no folder
         FolderEntry e;
         e.raw = QByteArray(n, qsizetype(::strlen(n)));
         e.name = displayName(e.raw, &e.usable);
-        const unsigned char type = d->d_type;
         if (!needMode && type == DT_DIR) {
             e.attributes = AttrFolder | (hiddenName(e.raw) ? AttrHidden : 0) | (readOnly ? AttrReadOnly : 0);
         } else if (!needMode && type == DT_REG) {
@@ -1007,9 +966,10 @@ std::optional<std::vector<FolderEntry>> FileSystem::listHostFolder(const QByteAr
             }
             e.attributes = attributeWord(e.raw, own, haveTarget ? &target : nullptr, readOnly);
         }
+        if (what == Listing::Folders && !e.isFolder())
+            continue;
         out.push_back(std::move(e));
     }
-    ::closedir(dir);
     if (readError != 0) {
         if (err)
             *err = readError;

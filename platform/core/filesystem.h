@@ -55,7 +55,9 @@ enum class RenameError {
     Other,
 };
 
-struct RenameResult {
+// Ignoring it would hide a rename that did not happen: a caller that means
+// to ignore a failure says so with (void).
+struct [[nodiscard]] RenameResult {
     RenameError error = RenameError::None;
     int sysErrno = 0;
     QString detail;        // one line for a person, empty on success
@@ -94,7 +96,7 @@ public:
     static std::optional<QList<DriveMapping>> driveMapFromEnvironment(QString *error);
     void setDriveMap(const QList<DriveMapping> &map);  // resets current folders to roots
     QList<DriveMapping> driveMap() const;
-    bool addDrive(QChar letter, const QByteArray &hostRoot);  // false if taken or not a folder
+    [[nodiscard]] bool addDrive(QChar letter, const QByteArray &hostRoot);  // false if taken or not a folder
     std::optional<QByteArray> hostRoot(QChar letter) const;
 
     // Host path <-> drive path. toDrivePath picks the mapped folder that holds
@@ -120,18 +122,23 @@ public:
     QChar currentDrive() const;
     QString currentFolder() const;                 // of the current drive, e.g. "c:\docs" or "c:\"
     QString currentFolderOf(QChar letter) const;   // "" if the letter has no mapping
-    bool changeDrive(const QString &path);         // ChDrive: takes the path's letter
-    bool changeFolder(const QString &path);        // ChDir: sets its drive's current folder
+    [[nodiscard]] bool changeDrive(const QString &path);         // ChDrive: takes the path's letter
+    [[nodiscard]] bool changeFolder(const QString &path);        // ChDir: sets its drive's current folder
     // Make a host folder current (drive and folder); false if unmapped.
-    bool setCurrentHostFolder(const QByteArray &hostFolder);
+    [[nodiscard]] bool setCurrentHostFolder(const QByteArray &hostFolder);
 
     // Attribute word of a path; nullopt when the path does not resolve.
     std::optional<int> attributes(const QString &path) const;
 
-    // All entries of a folder in readdir order, "." and ".." excluded.
-    // nullopt when the folder cannot be read (errno in *err if given).
-    std::optional<std::vector<FolderEntry>> listFolder(const QString &folderPath, int *err = nullptr) const;
-    static std::optional<std::vector<FolderEntry>> listHostFolder(const QByteArray &hostFolder, int *err = nullptr);
+    // All entries of a folder in readdir order, "." and ".." excluded, or
+    // (Listing::Folders) only its folders: the others are passed over before
+    // their names are taken apart. nullopt when the folder cannot be read
+    // (errno in *err if given).
+    enum class Listing { All, Folders };
+    std::optional<std::vector<FolderEntry>> listFolder(const QString &folderPath, int *err = nullptr,
+                                                       Listing what = Listing::All) const;
+    static std::optional<std::vector<FolderEntry>> listHostFolder(const QByteArray &hostFolder, int *err = nullptr,
+                                                                  Listing what = Listing::All);
 
     // The rename primitive on drive paths. The new path's folder part may
     // differ from the old one's in case only: the rename then addresses the

@@ -14,6 +14,7 @@
 
 #include "filesystem.h"
 #include "fs_internal.h"
+#include "unique_fd.h"
 
 #include <QRandomGenerator>
 
@@ -76,16 +77,11 @@ bool sameNameIgnoringCase(const char *a, const QByteArray &b)
 // without regard to case? 0 for no, 1 for yes, or -errno.
 int folderHolds(int fd, const QByteArray &name, bool ignoreCase)
 {
-    const int dupFd = ::openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    DIR *dir = dupFd >= 0 ? ::fdopendir(dupFd) : nullptr;
-    if (!dir) {
-        const int e = errno;
-        if (dupFd >= 0)
-            ::close(dupFd);
-        return -e;
-    }
+    const UniqueDir dir = reopenDir(fd);
+    if (!dir)
+        return -errno;
     int found = 0;
-    while (const struct dirent *d = ::readdir(dir)) {
+    while (const struct dirent *d = ::readdir(dir.get())) {
         if (::strcmp(d->d_name, ".") == 0 || ::strcmp(d->d_name, "..") == 0)
             continue;
         if (name == d->d_name || (ignoreCase && sameNameIgnoringCase(d->d_name, name))) {
@@ -93,7 +89,6 @@ int folderHolds(int fd, const QByteArray &name, bool ignoreCase)
             break;
         }
     }
-    ::closedir(dir);
     return found;
 }
 
@@ -167,21 +162,16 @@ struct Scan {
 Scan scanFolder(int fd, const QByteArray &oldName, const QByteArray &newName)
 {
     Scan s;
-    const int dupFd = ::openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    DIR *dir = dupFd >= 0 ? ::fdopendir(dupFd) : nullptr;
-    if (!dir) {
-        if (dupFd >= 0)
-            ::close(dupFd);
+    const UniqueDir dir = reopenDir(fd);
+    if (!dir)
         return s;
-    }
-    while (const struct dirent *d = ::readdir(dir)) {
+    while (const struct dirent *d = ::readdir(dir.get())) {
         const qsizetype len = qsizetype(::strlen(d->d_name));
         if (len == newName.size() && ::memcmp(d->d_name, newName.constData(), size_t(len)) == 0)
             s.hasNew = true;
         if (len == oldName.size() && ::memcmp(d->d_name, oldName.constData(), size_t(len)) == 0)
             s.hasOld = true;
     }
-    ::closedir(dir);
     s.ok = true;
     return s;
 }
@@ -253,17 +243,14 @@ Outcome renameCore(const QByteArray &folder, const QByteArray &oldName, const QB
         o.reason = QStringLiteral("the name is empty or malformed");
         return o;
     }
-    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) {
+    const UniqueFd folderFd(::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!folderFd) {
         Outcome o = failWith(errno);
         if (o.result.error == RenameError::NotFound)
             o.reason = QStringLiteral("the folder does not exist");
         return o;
     }
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
+    const int fd = folderFd.get();
 
     if (oldName == newName) {
         struct stat st;

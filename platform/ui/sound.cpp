@@ -8,6 +8,7 @@
 // nothing but that state: calling libcanberra from it can deadlock.
 
 #include "sound.h"
+#include "unique_fd.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -205,9 +206,10 @@ bool isPlayableWav(const QByteArray &hostPath)
 {
     if (hostPath.isEmpty())
         return false;
-    const int fd = ::open(hostPath.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
+    const UniqueFd file(::open(hostPath.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (!file)
         return false;
+    const int fd = file.get();
     struct stat st;
     bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
 
@@ -248,7 +250,6 @@ bool isPlayableWav(const QByteArray &hostPath)
         }
         pos += off_t(8) + size + (size & 1);
     }
-    ::close(fd);
     return ok && haveData;
 }
 

@@ -81,6 +81,7 @@ public:
     void setLabel9Visible(bool v) override { w.setLabel9Visible(v); }
     bool label9Visible() const override { return w.label9Visible(); }
     void hideLowertxtAndSaveMe() override { w.hideLowertxtAndSaveMe(); }
+    ViewerState &viewerState() override { return w.viewerState(); }
     QWidget *window() override { return w.window(); }
 };
 
@@ -122,7 +123,7 @@ struct CommandWorld {
     // recovery goes) has a drive path.
     void mapApplicationFolder()
     {
-        fs().addDrive(QLatin1Char('z'), QByteArrayLiteral("/"));
+        (void)fs().addDrive(QLatin1Char('z'), QByteArrayLiteral("/"));
         form->rereadDrives();
     }
 

@@ -73,7 +73,7 @@ void TestBatch::lowersEveryFileShown()
     // The file list and the current folder elsewhere: the command brings
     // them to the folder list's folder first.
     w->form->setFilePath(QStringLiteral("c:\\"));
-    fs().changeFolder(QStringLiteral("c:\\"));
+    (void)fs().changeFolder(QStringLiteral("c:\\"));
     const QStringList before = w->drives.inventory();
 
     batchRename(*w->win);

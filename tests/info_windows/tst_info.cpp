@@ -170,8 +170,6 @@ void TestInfo::init()
     QVERIFY(m_drives->isValid());
     m_opened.clear();
     setUrlOpener([this](const QUrl &url) { m_opened << url; });
-    NetworkDriveDialog::gioProgram() = QStringLiteral("/usr/bin/gio");
-    NetworkDriveDialog::mountTimeoutSeconds() = 60;
 }
 
 void TestInfo::cleanup()
@@ -709,13 +707,14 @@ void TestInfo::networkErrorsKeepDialogOpen()
     const QByteArray savedRuntime = qgetenv("XDG_RUNTIME_DIR");
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(tmp + QStringLiteral("/run")));
     const auto restore = qScopeGuard([&] { qputenv("XDG_RUNTIME_DIR", savedRuntime); });
+    GioSettings settings;
     if (gio.isEmpty()) {
-        NetworkDriveDialog::gioProgram() = tmp + QStringLiteral("/no-gio");
+        settings.program = tmp + QStringLiteral("/no-gio");
     } else {
         writeScript(tmp + QStringLiteral("/gio"), gio);
-        NetworkDriveDialog::gioProgram() = tmp + QStringLiteral("/gio");
+        settings.program = tmp + QStringLiteral("/gio");
     }
-    NetworkDriveDialog::mountTimeoutSeconds() = 1;
+    settings.mountTimeoutSeconds = 1;
 
     Form1 form;
     const auto mapBefore = fs().driveMap().size() + (takeLetterFirst ? 1 : 0);
@@ -726,14 +725,17 @@ void TestInfo::networkErrorsKeepDialogOpen()
         d.show();
         if (takeLetterFirst)
             m_drives->addDrive(QLatin1Char('e'), QStringLiteral("other"));
+        QSignalSpy finished(dialog, &NetworkDriveDialog::connectFinished);
         QTest::mouseClick(dialog->connectButton, Qt::LeftButton);
+        QVERIFY(finished.count() == 1 || finished.wait(10000));
+        QCOMPARE(finished.first().first().toBool(), false);
         QVERIFY(d.isVisible());
         QCOMPARE(dialog->message(), message);
         QVERIFY(dialog->connectButton->isEnabled());
         QVERIFY(dialog->folder->isEnabled());
         d.reject();
     });
-    networkDriveCommand(form);
+    networkDriveCommand(form, settings);
     QCOMPARE(m_modalRuns, 1);
     QCOMPARE(fs().driveMap().size(), mapBefore);
     QCOMPARE(form.driveText(), QStringLiteral("c:\\"));
@@ -790,7 +792,8 @@ void TestInfo::networkShareThroughGio()
                                "mount) touch '%1/mounted'; exit 0;;\n"
                                "esac\nexit 9\n")
                     .arg(tmp, localLine));
-    NetworkDriveDialog::gioProgram() = tmp + QStringLiteral("/gio");
+    GioSettings settings;
+    settings.program = tmp + QStringLiteral("/gio");
 
     Form1 form;
     duringModal([&](QDialog &d) {
@@ -798,11 +801,13 @@ void TestInfo::networkShareThroughGio()
         QVERIFY(dialog->chooseLetter(QLatin1Char('n')));
         dialog->setTarget(address);
         d.show();
+        QSignalSpy finished(dialog, &NetworkDriveDialog::connectFinished);
         QTest::mouseClick(dialog->connectButton, Qt::LeftButton);
+        QVERIFY(finished.count() == 1 || finished.wait(10000));
         QCOMPARE(dialog->message(), QString());
         QCOMPARE(d.result(), int(QDialog::Accepted));
     });
-    networkDriveCommand(form);
+    networkDriveCommand(form, settings);
 
     QFile log(tmp + QStringLiteral("/gio.log"));
     QVERIFY(log.open(QIODevice::ReadOnly));
@@ -816,7 +821,8 @@ void TestInfo::networkCancelWhileConnecting()
     const QString tmp = m_drives->hostStr();
     writeScript(tmp + QStringLiteral("/gio"),
                 QStringLiteral("case \"$1\" in\ninfo) exit 2;;\nmount) exec sleep 30;;\nesac\n"));
-    NetworkDriveDialog::gioProgram() = tmp + QStringLiteral("/gio");
+    GioSettings settings;
+    settings.program = tmp + QStringLiteral("/gio");
 
     Form1 form;
     const auto mapBefore = fs().driveMap().size();
@@ -825,18 +831,21 @@ void TestInfo::networkCancelWhileConnecting()
         auto *dialog = qobject_cast<NetworkDriveDialog *>(&d);
         dialog->setTarget(QStringLiteral("smb://server/docs"));
         d.show();
-        bool busy = false;
-        QTimer::singleShot(50, dialog, [&] {
-            busy = !dialog->connectButton->isEnabled();
-            QTest::mouseClick(dialog->cancelButton, Qt::LeftButton);
-        });
+        QSignalSpy finished(dialog, &NetworkDriveDialog::connectFinished);
         timer.start();
         QTest::mouseClick(dialog->connectButton, Qt::LeftButton);
-        QVERIFY(busy);
+        // The window stays alive while gio mounts: the controls are
+        // disabled, Cancel is not.
+        QTRY_VERIFY(!dialog->connectButton->isEnabled());
+        QVERIFY(dialog->connecting());
+        QVERIFY(dialog->cancelButton->isEnabled());
+        QTest::mouseClick(dialog->cancelButton, Qt::LeftButton);
         QCOMPARE(d.result(), int(QDialog::Rejected));
         QVERIFY(!d.isVisible());
+        QVERIFY(!dialog->connecting());
+        QVERIFY(finished.isEmpty());
     });
-    networkDriveCommand(form);
+    networkDriveCommand(form, settings);
     QVERIFY(timer.elapsed() < 20000);
     QCOMPARE(fs().driveMap().size(), mapBefore);
 }

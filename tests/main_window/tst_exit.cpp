@@ -41,15 +41,15 @@ struct World {
             services.endCodes << code;
             endTimes << clock.t;
         });
-        fs().addDrive(QLatin1Char('z'), QByteArrayLiteral("/"));
+        (void)fs().addDrive(QLatin1Char('z'), QByteArrayLiteral("/"));
         drives.folder(QStringLiteral("Site"));
         drives.file(QStringLiteral("Site/Index.HTM"));
         form = std::make_unique<Form1>();
         form->rereadDrives();
         form->DiskDrv->setDrive(QLatin1Char('c'));
         form->setTreePath(QStringLiteral("c:\\Site"));
-        fs().changeDrive(QStringLiteral("c:\\"));
-        fs().changeFolder(QStringLiteral("c:\\Site"));
+        (void)fs().changeDrive(QStringLiteral("c:\\"));
+        (void)fs().changeFolder(QStringLiteral("c:\\Site"));
         clock.onRead = [this] {
             if (farewellSince < 0 && form->text() == Farewell)
                 farewellSince = clock.t;

@@ -50,7 +50,7 @@ struct World {
     World()
     {
         setClock(&clock);
-        fs().addDrive(QLatin1Char('z'), QByteArrayLiteral("/"));
+        (void)fs().addDrive(QLatin1Char('z'), QByteArrayLiteral("/"));
         form = std::make_unique<Form1>();
         form->rereadDrives();
         form->DiskDrv->setDrive(QLatin1Char('c'));
@@ -59,8 +59,8 @@ struct World {
         // click cue (looked for there) and the click cue (the application
         // folder's) are told apart.
         drives.file(QStringLiteral("click.wav"), QByteArrayLiteral("RIFF"));
-        fs().changeDrive(QStringLiteral("c:\\"));
-        fs().changeFolder(QStringLiteral("c:\\"));
+        (void)fs().changeDrive(QStringLiteral("c:\\"));
+        (void)fs().changeFolder(QStringLiteral("c:\\"));
     }
     ~World()
     {
