@@ -12,7 +12,9 @@
 //   TARNWICK-JOURNAL 1 *crc
 //   H <site> <time, ms since the epoch> <tool> <options> *crc   header
 //   F <parent folder no> <name> *crc          folder table (no. 0: the site; its parent "-")
-//   R <folder no> <old name> <new name> *crc  step: rename in that folder
+//   R <folder no> <old name> <new name> <own folder no or -> *crc
+//                                             step: rename in that folder (a folder
+//                                             renamed has its own number too)
 //   W <folder no> <name> *crc                 step: rewrite a file (its original bytes beside the journal)
 //   Y <folder no> <name> <old target> <new target> *crc  step: re-point a symbolic link
 //   K <folder no> <name> *crc                 a file that keeps its name below a renamed folder (for redirects)
@@ -53,6 +55,7 @@ struct JournalStep {
     int folder = 0;            // into Journal::folders
     QByteArray name;           // the entry's name before the run
     QByteArray newName;        // Rename: its name after
+    int ownFolder = -1;        // Rename of a folder: its own number in Journal::folders
     QByteArray oldTarget, newTarget;   // Relink
     // What the records say happened.
     enum State : char { NotRecorded, Done, Left, Failed } state = NotRecorded;
@@ -80,12 +83,15 @@ public:
     bool complete = false;     // the C line was read
     bool undone = false;       // a U line was read
     bool truncated = false;    // the end was cut short (ignored from there)
+    bool cancelled = false;    // the run was stopped by its user (C line says so)
+    qint64 wholeLength = 0;    // bytes up to the end of the last whole line
 
     enum class State { Complete, Interrupted, Undone };
     State state() const { return undone ? State::Undone : complete ? State::Complete : State::Interrupted; }
     qsizetype changeCount() const { return qsizetype(steps.size()); }
     // Relative path of a folder before the run ("" for the site), and after.
     QByteArray folderPath(int folder) const;
+    // (after: with the folder renames the records say were done)
     QByteArray folderPathAfter(int folder) const;
     // Where the original bytes of a rewritten file are kept.
     QByteArray backupPath(qsizetype step) const;
@@ -136,7 +142,8 @@ public:
     // Plan lines; only before startSteps(). Folders are given by their path
     // relative to the site before the run ('/' between names). Each returns
     // the step number.
-    int addRename(const QByteArray &folder, const QByteArray &oldName, const QByteArray &newName);
+    int addRename(const QByteArray &folder, const QByteArray &oldName, const QByteArray &newName,
+                  bool isFolder = false);
     int addRewrite(const QByteArray &folder, const QByteArray &name);
     int addRelink(const QByteArray &folder, const QByteArray &name, const QByteArray &oldTarget,
                   const QByteArray &newTarget);
@@ -155,6 +162,8 @@ public:
     // A rewrite: keeps `original` beside the journal (synced), then records
     // the digests (synced) before the file is replaced.
     bool beginRewrite(int step, const QByteArray &original, const QByteArray &rewritten, QString *error);
+    // The run was stopped by its user: the end line says so.
+    void markCancelled();
     // Writes the end line and syncs. Returns false when the journal could
     // not be written completely (*error says why).
     bool finish(QString *error = nullptr);

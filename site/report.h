@@ -66,5 +66,6 @@ const char *statusName(Status s);   // "planned", "done", "left", "failed", "fin
 // A path for showing: valid UTF-8 as it is, every byte that is not valid
 // UTF-8, every control character and the backslash as "\xNN".
 QString shownPath(const QByteArray &raw);
+QByteArray shownBytes(QByteArrayView raw);   // the same as UTF-8 bytes
 
 } // namespace tw::site
