@@ -28,13 +28,6 @@ QByteArray joined(const QByteArray &folder, QByteArrayView name)
     return out;
 }
 
-QByteArray hostPath(const QByteArray &root, const QByteArray &relative)
-{
-    if (relative.isEmpty())
-        return root;
-    return root.endsWith('/') ? root + relative : root + '/' + relative;
-}
-
 std::pair<QByteArray, QByteArray> splitPath(const QByteArray &path)
 {
     const qsizetype slash = path.lastIndexOf('/');
@@ -197,8 +190,20 @@ struct Runner {
         outcome(Op::Relink, Status::Done, link.path, link.newTarget);
     }
 
+    static void appendJoined(QByteArray &out, const QByteArray &folder, QByteArrayView name)
+    {
+        if (!folder.isEmpty()) {
+            out += folder;
+            out += '/';
+        }
+        out += name;
+    }
+
     void renames(int firstStep)
     {
+        Outcome done;
+        done.op = Op::Rename;
+        done.status = Status::Done;
         const Tree &tree = plan.tree;
         FolderChain chain(tree, rootFd);
         Listing listing;
@@ -245,18 +250,24 @@ struct Runner {
                     continue;
                 }
                 QString detail;
-                const QByteArray oldBytes = oldName.toByteArray();
-                const QByteArray newBytes = newName.toByteArray();
-                const int err = renameEntry(fd, hostPath(tree.root, from), oldBytes, newBytes, &detail);
+                const int err = renameEntry(fd, tree.root, from, oldName, newName, &detail);
                 if (err) {
                     leave(step, err != EEXIST && err != ENOENT, Op::Rename, joined(from, oldName), joined(to, newName),
                           detail);
                 } else {
-                    listing.rename(oldName, newName);
+                    // (The listing is not brought up to date: the plan
+                    // holds no two renames to one name, and the rename
+                    // itself never replaces.)
                     journal.done(step);
                     ++result.done;
-                    if (cb.outcome)
-                        outcome(Op::Rename, Status::Done, joined(from, oldName), joined(to, newName));
+                    if (cb.outcome) {
+                        // One outcome object, its buffers used again.
+                        done.from.resize(0);
+                        appendJoined(done.from, from, oldName);
+                        done.to.resize(0);
+                        appendJoined(done.to, to, newName);
+                        cb.outcome(done);
+                    }
                 }
                 progress();
             }

@@ -98,6 +98,20 @@ QByteArray grouped(qint64 n)
     return n < 0 ? '-' + outText : outText;
 }
 
+// Appends a path for showing (see shownBytes), without a copy when it is
+// plain.
+void appendShown(QByteArray &o, QByteArrayView raw)
+{
+    for (const char ch : raw) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c < 0x20 || c >= 0x7F || c == '\\') {
+            o += shownBytes(raw);
+            return;
+        }
+    }
+    o += raw;
+}
+
 void appendJsonString(QByteArray &o, QByteArrayView s)
 {
     static const char hex[] = "0123456789abcdef";
@@ -195,7 +209,7 @@ struct Printer {
     {
         if (progress && progress->shown() && stdoutIsTerminal)
             progress->clear();
-        line.clear();
+        line.resize(0);   // keeps the buffer
         if (json) {
             line += "{\"op\":\"";
             line += opName(o.op);
@@ -209,7 +223,10 @@ struct Printer {
             line += ",\"status\":\"";
             line += statusName(o.status);
             line += "\",\"reason\":";
-            appendJsonString(line, o.reason.toUtf8());
+            if (o.reason.isEmpty())
+                line += "\"\"";
+            else
+                appendJsonString(line, o.reason.toUtf8());
             if (o.line > 0) {
                 line += ",\"line\":";
                 line += QByteArray::number(o.line);
@@ -218,7 +235,7 @@ struct Printer {
         } else {
             line += word(o, undoing);
             line += ' ';
-            line += shownBytes(o.from);
+            appendShown(line, o.from);
             if (o.line > 0) {
                 line += ':';
                 line += QByteArray::number(o.line);
@@ -226,7 +243,7 @@ struct Printer {
             // A clash names its wanted name in the reason; an edit stays put.
             if (!o.to.isEmpty() && o.op != Op::Edit && o.op != Op::Clash) {
                 line += " -> ";
-                line += shownBytes(o.to);
+                appendShown(line, o.to);
             }
             if (!o.reason.isEmpty()) {
                 line += ": ";
