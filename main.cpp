@@ -2,10 +2,10 @@
 // either lowers the one file named on the command line or shows the main
 // window. Everything else lives in the libraries; see README.md.
 
-#include "engine/commands.h"
-#include "main_window/form1.h"
-#include "platform/filesystem.h"
-#include "platform/services.h"
+#include "commands.h"
+#include "form1.h"
+#include "filesystem.h"
+#include "services.h"
 
 #include <QApplication>
 #include <QEvent>

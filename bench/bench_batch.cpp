@@ -7,11 +7,11 @@
 // With TW_BENCH_PARTS set it also times the batch's parts one by one over
 // the same number of files: the renames alone, text1 alone, the bar alone.
 
-#include "engine/commands.h"
-#include "main_window/form1.h"
-#include "main_window/lists.h"
-#include "platform/filesystem.h"
-#include "platform/services.h"
+#include "commands.h"
+#include "form1.h"
+#include "lists.h"
+#include "filesystem.h"
+#include "services.h"
 
 #include <QApplication>
 #include <QDir>

@@ -14,9 +14,9 @@
 //   - FolderList::setPath into the folder of subfolders and back up, up to
 //     the first paint.
 
-#include "main_window/list_sort.h"
-#include "main_window/lists.h"
-#include "platform/filesystem.h"
+#include "list_sort.h"
+#include "lists.h"
+#include "filesystem.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -74,7 +74,7 @@ QByteArray fileName(int i)
     case 1: return "report " + QByteArray::number(i) + ".txt";
     case 2: return "Page" + QByteArray::number(i) + "-draft.Htm";
     case 3: return "data_" + QByteArray::number(i % 977) + "_" + QByteArray::number(i) + ".csv";
-    default: return i % 50 == 4 ? "." + QByteArray::number(i) + ".hidden" : "file" + QByteArray::number(i);
+    default: return i % 50 == 4 ? QByteArray("." + QByteArray::number(i) + ".hidden") : QByteArray("file" + QByteArray::number(i));
     }
 }
 
@@ -83,7 +83,7 @@ bool makeFiles(const QByteArray &folder, int count)
     if (::mkdir(folder.constData(), 0755) != 0)
         return false;
     for (int i = 0; i < count; ++i) {
-        const int fd = ::open((folder + '/' + fileName(i)).constData(), O_CREAT | O_WRONLY, 0644);
+        const int fd = ::open(QByteArray(folder + '/' + fileName(i)).constData(), O_CREAT | O_WRONLY, 0644);
         if (fd < 0)
             return false;
         ::close(fd);
@@ -97,7 +97,7 @@ bool makeFolders(const QByteArray &folder, int count)
         return false;
     for (int i = 0; i < count; ++i) {
         const QByteArray name = (i % 3 == 0 ? "Folder " : i % 3 == 1 ? "site" : "BACKUP_") + QByteArray::number(i);
-        if (::mkdir((folder + '/' + name).constData(), 0755) != 0)
+        if (::mkdir(QByteArray(folder + '/' + name).constData(), 0755) != 0)
             return false;
     }
     return true;
@@ -156,7 +156,7 @@ int main(int argc, char **argv)
     QElapsedTimer made;
     made.start();
     if (!makeFiles(root + "/many", files) || !makeFolders(root + "/tree", folders)
-        || ::mkdir((root + "/empty").constData(), 0755) != 0) {
+        || ::mkdir(QByteArray(root + "/empty").constData(), 0755) != 0) {
         std::fprintf(stderr, "cannot fill %s\n", root.constData());
         return 1;
     }

@@ -5,8 +5,8 @@
 //
 //   bench_rename [--files N] [--list N] [--dir PATH]
 
-#include "engine/lowering.h"
-#include "platform/filesystem.h"
+#include "lowering.h"
+#include "filesystem.h"
 
 #include <QCoreApplication>
 #include <QDir>

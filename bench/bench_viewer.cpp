@@ -9,11 +9,11 @@
 // write minified pages. Runs on the offscreen platform unless
 // QT_QPA_PLATFORM says otherwise; no sound is played.
 
-#include "main_window/form1.h"
-#include "main_window/lists.h"
-#include "main_window/text_box.h"
-#include "viewer/text_file.h"
-#include "viewer/viewer.h"
+#include "form1.h"
+#include "lists.h"
+#include "text_box.h"
+#include "text_file.h"
+#include "viewer.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

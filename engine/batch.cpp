@@ -4,11 +4,11 @@
 // current, lists refreshed, welcome text), and the command goes on with the
 // next step or file.
 
-#include "engine/command_support.h"
-#include "engine/commands.h"
-#include "engine/lowering.h"
-#include "platform/filesystem.h"
-#include "platform/services.h"
+#include "command_support.h"
+#include "commands.h"
+#include "lowering.h"
+#include "filesystem.h"
+#include "services.h"
 
 #include <algorithm>
 #include <vector>
@@ -123,8 +123,8 @@ QString detail::runBatch(Surface &s)
         // the file list showed it, joined the same way. Where letter case
         // counts, the lowered folder may be another folder altogether; the
         // rename stays in the folder the old path leads to.
-        const QString oldPath = isBatchJoinRoot(batchFolder) ? shownFolder + oldName
-                                                              : shownFolder + QLatin1Char('\\') + oldName;
+        const QString oldPath = isBatchJoinRoot(batchFolder) ? QString(shownFolder + oldName)
+                                                              : QString(shownFolder + QLatin1Char('\\') + oldName);
         const RenameResult r = fs().rename(oldPath, newPath);
         step(s, r.ok());
     }

@@ -6,10 +6,10 @@
 // to change; 1: the rename failed, with one line on standard error) so that
 // scripts and file managers can tell; no dialog is added for it.
 
-#include "engine/commands.h"
-#include "engine/lowering.h"
-#include "platform/filesystem.h"
-#include "platform/services.h"
+#include "commands.h"
+#include "lowering.h"
+#include "filesystem.h"
+#include "services.h"
 
 #include <QByteArray>
 #include <QFile>

@@ -1,7 +1,7 @@
-#include "engine/command_support.h"
+#include "command_support.h"
 
-#include "platform/filesystem.h"
-#include "platform/services.h"
+#include "filesystem.h"
+#include "services.h"
 
 namespace tw::detail {
 

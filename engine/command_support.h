@@ -3,7 +3,7 @@
 // single.cpp, subfolders.cpp, folders.cpp). Not part of the window's
 // interface.
 
-#include "engine/surface.h"
+#include "surface.h"
 #include <QString>
 #include <QStringList>
 

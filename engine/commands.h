@@ -2,7 +2,7 @@
 // The rename commands of the main window. Each is one function the window
 // binds to its controls; they work on the window through Surface.
 
-#include "engine/surface.h"
+#include "surface.h"
 #include <QString>
 #include <functional>
 

@@ -2,11 +2,11 @@
 // current folder its lower-case name; LowerSubs (hidden Command2) lowers the
 // names of all folders below the working folder.
 
-#include "engine/command_support.h"
-#include "engine/commands.h"
-#include "engine/lowering.h"
-#include "platform/filesystem.h"
-#include "platform/services.h"
+#include "command_support.h"
+#include "commands.h"
+#include "lowering.h"
+#include "filesystem.h"
+#include "services.h"
 
 #include <sys/stat.h>
 #include <vector>

@@ -1,11 +1,11 @@
 // Single-file rename: a double click on a file in FileFlb offers to lower
 // the name of that one file.
 
-#include "engine/command_support.h"
-#include "engine/commands.h"
-#include "engine/lowering.h"
-#include "platform/filesystem.h"
-#include "platform/services.h"
+#include "command_support.h"
+#include "commands.h"
+#include "lowering.h"
+#include "filesystem.h"
+#include "services.h"
 
 namespace tw {
 

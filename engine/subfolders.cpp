@@ -3,11 +3,11 @@
 // FileFlb shows there. Failures do not stop the walk; the files that kept
 // their names are listed in one notice when the walk ends.
 
-#include "engine/command_support.h"
-#include "engine/commands.h"
-#include "engine/lowering.h"
-#include "platform/filesystem.h"
-#include "platform/services.h"
+#include "command_support.h"
+#include "commands.h"
+#include "lowering.h"
+#include "filesystem.h"
+#include "services.h"
 
 #include <vector>
 

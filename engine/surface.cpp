@@ -1,4 +1,4 @@
-#include "engine/surface.h"
+#include "surface.h"
 
 namespace tw {
 

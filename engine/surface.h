@@ -3,7 +3,7 @@
 // commands (engine/, viewer/, info_windows/) know the window only through
 // this interface.
 
-#include "platform/filesystem.h"
+#include "filesystem.h"
 #include <QString>
 #include <functional>
 
@@ -83,7 +83,7 @@ void pressEffect(Surface &s, MenuLabel label, F &&command);
 
 } // namespace tw
 
-#include "platform/services.h"
+#include "services.h"
 
 template <typename F>
 void tw::pressEffect(Surface &s, MenuLabel label, F &&command)

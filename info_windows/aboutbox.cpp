@@ -1,7 +1,7 @@
-#include "info_windows/aboutbox.h"
-#include "info_windows/info.h"
-#include "info_windows/look.h"
-#include "platform/services.h"
+#include "aboutbox.h"
+#include "info.h"
+#include "look.h"
+#include "services.h"
 
 #include <QIcon>
 #include <QPixmap>

@@ -2,7 +2,7 @@
 // The About box: the maker's card and a link to the maker's web site. Made
 // afresh by each about command, shown modal while the main window is hidden.
 
-#include "platform/click_label.h"
+#include "click_label.h"
 
 #include <QDialog>
 #include <QLabel>

@@ -1,6 +1,6 @@
-#include "info_windows/form2.h"
-#include "info_windows/look.h"
-#include "platform/services.h"
+#include "form2.h"
+#include "look.h"
+#include "services.h"
 
 #include <QIcon>
 #include <QLabel>

@@ -1,8 +1,8 @@
-#include "info_windows/info.h"
-#include "info_windows/aboutbox.h"
-#include "info_windows/form2.h"
-#include "info_windows/network_drive.h"
-#include "platform/services.h"
+#include "info.h"
+#include "aboutbox.h"
+#include "form2.h"
+#include "network_drive.h"
+#include "services.h"
 
 #include <QDesktopServices>
 #include <QDialog>

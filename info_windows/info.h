@@ -1,7 +1,7 @@
 #pragma once
 // Help window, About box and the network drive command.
 
-#include "engine/surface.h"
+#include "surface.h"
 #include <QString>
 #include <functional>
 

@@ -1,4 +1,4 @@
-#include "info_windows/look.h"
+#include "look.h"
 
 #include <QGuiApplication>
 #include <QPalette>

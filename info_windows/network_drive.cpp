@@ -1,5 +1,5 @@
-#include "info_windows/network_drive.h"
-#include "platform/filesystem.h"
+#include "network_drive.h"
+#include "filesystem.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>

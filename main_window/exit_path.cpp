@@ -1,6 +1,6 @@
-#include "main_window/exit_path.h"
+#include "exit_path.h"
 
-#include "platform/services.h"
+#include "services.h"
 
 namespace tw {
 

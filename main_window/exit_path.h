@@ -1,5 +1,5 @@
 #pragma once
-#include "engine/surface.h"
+#include "surface.h"
 
 namespace tw {
 // The exit path: farewell text, two seconds, end of the process. Never

@@ -1,14 +1,14 @@
-#include "main_window/form1.h"
+#include "form1.h"
 
-#include "engine/commands.h"
-#include "info_windows/info.h"
-#include "main_window/exit_path.h"
-#include "main_window/form_widgets.h"
-#include "main_window/lists.h"
-#include "main_window/text_box.h"
-#include "platform/filesystem.h"
-#include "platform/services.h"
-#include "viewer/viewer.h"
+#include "commands.h"
+#include "info.h"
+#include "exit_path.h"
+#include "form_widgets.h"
+#include "lists.h"
+#include "text_box.h"
+#include "filesystem.h"
+#include "services.h"
+#include "viewer.h"
 
 #include <QAction>
 #include <QCloseEvent>

@@ -4,7 +4,7 @@
 // "doit2", ...); the File menu's "Lower Folders Names" entry is named
 // "LowerFoldersNames". Tests reach controls with findChild.
 
-#include "engine/surface.h"
+#include "surface.h"
 #include <QMainWindow>
 
 class QAction;

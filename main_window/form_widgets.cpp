@@ -1,4 +1,4 @@
-#include "main_window/form_widgets.h"
+#include "form_widgets.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>

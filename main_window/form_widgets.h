@@ -3,7 +3,7 @@
 // labels and lamp pictures): the hidden pattern box, the plain coloured lines and the
 // backdrop that carries the background picture.
 
-#include "platform/click_label.h"
+#include "click_label.h"
 
 #include <QLabel>
 #include <QPixmap>

@@ -1,4 +1,4 @@
-#include "main_window/list_sort.h"
+#include "list_sort.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -2,7 +2,7 @@
 // The order of names in the navigation lists: letter case ignored, runs of
 // digits compared by their value ("file2" before "file10").
 
-#include "platform/filesystem.h"
+#include "filesystem.h"
 #include <QString>
 #include <vector>
 

@@ -1,5 +1,5 @@
-#include "main_window/lists.h"
-#include "main_window/list_sort.h"
+#include "lists.h"
+#include "list_sort.h"
 
 #include <QAbstractListModel>
 #include <QApplication>

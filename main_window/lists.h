@@ -2,7 +2,7 @@
 // The three navigation lists of the main window: drives, folders, files.
 // Each keeps its own path; none of them moves the process's current folder.
 
-#include "platform/filesystem.h"
+#include "filesystem.h"
 #include <QComboBox>
 #include <QListView>
 

@@ -1,4 +1,4 @@
-#include "main_window/text_box.h"
+#include "text_box.h"
 
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>

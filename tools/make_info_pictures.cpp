@@ -7,7 +7,7 @@
 //
 // Everything is drawn here from plain shapes and the Liberation fonts, so the
 // pictures are our own and come out the same on every run on one machine.
-// Build and run it with tools/make_info_pictures.sh.
+// Built by CMake; `cmake --build build --target pictures` runs it.
 
 #include <QDir>
 #include <QFileInfo>

@@ -13,7 +13,7 @@
 //   assets/icons/tarnwick16.png   the same at 16 x 16
 //
 // Everything is drawn here from plain shapes and the Liberation fonts.
-// Build and run it with tools/make_pictures.sh.
+// Built by CMake; `cmake --build build --target pictures` runs it.
 
 #include <QDir>
 #include <QFileInfo>

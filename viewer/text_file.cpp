@@ -1,6 +1,6 @@
-#include "viewer/text_file.h"
+#include "text_file.h"
 
-#include "engine/lowering.h"
+#include "lowering.h"
 
 #include <QStringDecoder>
 #include <QStringEncoder>

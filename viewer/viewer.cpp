@@ -1,10 +1,10 @@
 // The text viewer: open the selected file into text1, lower its text, save a
 // lowered copy in the application folder, clear the viewer.
 
-#include "viewer/viewer.h"
+#include "viewer.h"
 
-#include "engine/lowering.h"
-#include "viewer/text_file.h"
+#include "lowering.h"
+#include "text_file.h"
 
 #include <QFile>
 #include <QSaveFile>

@@ -2,7 +2,7 @@
 // The text viewer: open a file into text1, lower its text, save a copy in
 // the application folder, clear the viewer.
 
-#include "engine/surface.h"
+#include "surface.h"
 #include <QString>
 
 class QKeyEvent;

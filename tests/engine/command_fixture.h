@@ -3,11 +3,11 @@
 // mapped as drives, and the real main window (created, never shown) seen
 // through a Surface that records what the commands show on it.
 
-#include "engine/commands.h"
-#include "engine/surface.h"
-#include "main_window/form1.h"
-#include "main_window/lists.h"
-#include "support/testsupport.h"
+#include "commands.h"
+#include "surface.h"
+#include "form1.h"
+#include "lists.h"
+#include "testsupport.h"
 
 #include <QFile>
 #include <QPushButton>

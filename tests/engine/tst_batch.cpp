@@ -3,8 +3,8 @@
 
 #include "command_fixture.h"
 
-#include "engine/commands.h"
-#include "platform/filesystem.h"
+#include "commands.h"
+#include "filesystem.h"
 
 #include <QTest>
 #include <QTimer>
@@ -255,7 +255,7 @@ void TestBatch::unusableNamesLeftAndListed()
 
     batchRename(*w->win);
 
-    QVERIFY(::access((w->drives.host(QStringLiteral("Docs")) + '/' + bad).constData(), F_OK) == 0);
+    QVERIFY(::access(QByteArray(w->drives.host(QStringLiteral("Docs")) + '/' + bad).constData(), F_OK) == 0);
     QVERIFY(w->drives.names(QStringLiteral("Docs")).contains(QStringLiteral("good.txt")));
     QCOMPARE(w->win->texts, QStringList{QStringLiteral("GOOD.TXTgood.txt")});
     QCOMPARE(w->win->bar, QList<int>{200});

@@ -1,9 +1,9 @@
 // Command-line mode: the question, the help message, the rename of the one
 // named file and the exit status.
 
-#include "engine/commands.h"
-#include "engine/lowering.h"
-#include "support/testsupport.h"
+#include "commands.h"
+#include "lowering.h"
+#include "testsupport.h"
 
 #include <QFile>
 #include <QTemporaryFile>

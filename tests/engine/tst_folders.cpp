@@ -2,8 +2,8 @@
 
 #include "command_fixture.h"
 
-#include "engine/commands.h"
-#include "platform/filesystem.h"
+#include "commands.h"
+#include "filesystem.h"
 
 #include <QFile>
 #include <QTest>
@@ -138,13 +138,13 @@ void TestFolders::unusableFolderNamesListed()
 {
     const QByteArray bad("DIR\xE9");
     w->drives.folder(QStringLiteral("Site/GOOD"));
-    QVERIFY(::mkdir((w->drives.host(QStringLiteral("Site")) + '/' + bad).constData(), 0755) == 0);
+    QVERIFY(::mkdir(QByteArray(w->drives.host(QStringLiteral("Site")) + '/' + bad).constData(), 0755) == 0);
     QVERIFY(w->open(QStringLiteral("c:\\Site")));
 
     Lowerfolders(*w->win);
 
     QVERIFY(w->drives.names(QStringLiteral("Site")).contains(QStringLiteral("good")));
-    QVERIFY(::access((w->drives.host(QStringLiteral("Site")) + '/' + bad).constData(), F_OK) == 0);
+    QVERIFY(::access(QByteArray(w->drives.host(QStringLiteral("Site")) + '/' + bad).constData(), F_OK) == 0);
     QCOMPARE(w->messages().size(), 1);
     QVERIFY2(w->messages().first().contains(QStringLiteral("c:\\Site\\") + displayName(bad)),
              qPrintable(w->messages().first()));

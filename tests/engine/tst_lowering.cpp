@@ -1,6 +1,6 @@
 // The lowering rule, the two path joins and the batch command's root guard.
 
-#include "engine/lowering.h"
+#include "lowering.h"
 
 #include <QTest>
 

@@ -2,8 +2,8 @@
 
 #include "command_fixture.h"
 
-#include "engine/commands.h"
-#include "platform/filesystem.h"
+#include "commands.h"
+#include "filesystem.h"
 
 #include <QTest>
 #include <unistd.h>
@@ -158,7 +158,7 @@ void TestSingle::unusableNameLeft()
     QVERIFY(w->services.feedback.events.isEmpty());   // no beeps, no question
     QCOMPARE(w->messages().size(), 1);
     QVERIFY(w->messages().first().contains(QStringLiteral("c:\\Docs\\") + displayName(bad)));
-    QVERIFY(::access((w->drives.host(QStringLiteral("Docs")) + '/' + bad).constData(), F_OK) == 0);
+    QVERIFY(::access(QByteArray(w->drives.host(QStringLiteral("Docs")) + '/' + bad).constData(), F_OK) == 0);
 }
 
 QTEST_MAIN(TestSingle)

@@ -2,8 +2,8 @@
 
 #include "command_fixture.h"
 
-#include "engine/commands.h"
-#include "platform/filesystem.h"
+#include "commands.h"
+#include "filesystem.h"
 
 #include <QTest>
 #include <QTimer>
@@ -240,14 +240,14 @@ void TestSubfolders::unusableNamesListed()
     const QByteArray badFile("BAD\xE9.TXT");
     const QByteArray badFolder("DIR\xE9");
     QVERIFY(w->rawFile(QStringLiteral("Site/DOCS"), badFile));
-    QVERIFY(::mkdir((w->drives.host(QStringLiteral("Site")) + '/' + badFolder).constData(), 0755) == 0);
+    QVERIFY(::mkdir(QByteArray(w->drives.host(QStringLiteral("Site")) + '/' + badFolder).constData(), 0755) == 0);
     w->drives.file(QStringLiteral("Site/DOCS/GOOD.TXT"));
     QVERIFY(w->open(QStringLiteral("c:\\Site")));
 
     doallSubsCommand(*w->win);
 
     QVERIFY(w->drives.names(QStringLiteral("Site/DOCS")).contains(QStringLiteral("good.txt")));
-    QVERIFY(::access((w->drives.host(QStringLiteral("Site/DOCS")) + '/' + badFile).constData(), F_OK) == 0);
+    QVERIFY(::access(QByteArray(w->drives.host(QStringLiteral("Site/DOCS")) + '/' + badFile).constData(), F_OK) == 0);
     QCOMPARE(w->messages().size(), 2);
     const QString text = w->messages().last();
     QVERIFY2(text.contains(QStringLiteral("c:\\Site\\DOCS\\") + displayName(badFile)), qPrintable(text));

@@ -1,13 +1,13 @@
 // The help window, the About box with its web link, and the network drive
 // dialog, driven through the real main window (made, mostly not shown).
 
-#include "info_windows/aboutbox.h"
-#include "info_windows/form2.h"
-#include "info_windows/info.h"
-#include "info_windows/network_drive.h"
-#include "main_window/form1.h"
-#include "main_window/lists.h"
-#include "support/testsupport.h"
+#include "aboutbox.h"
+#include "form2.h"
+#include "info.h"
+#include "network_drive.h"
+#include "form1.h"
+#include "lists.h"
+#include "testsupport.h"
 
 #include <QAction>
 #include <QApplication>

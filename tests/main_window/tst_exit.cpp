@@ -3,12 +3,12 @@
 // from every way of leaving; an exit asked for inside a pause ends the
 // program there.
 
-#include "main_window/exit_path.h"
-#include "main_window/form1.h"
-#include "main_window/form_widgets.h"
-#include "main_window/lists.h"
-#include "support/testsupport.h"
-#include "viewer/viewer.h"
+#include "exit_path.h"
+#include "form1.h"
+#include "form_widgets.h"
+#include "lists.h"
+#include "testsupport.h"
+#include "viewer.h"
 
 #include <QAction>
 #include <QPushButton>

@@ -1,10 +1,10 @@
 // The main window: its controls, the File menu, the label menu and its
 // lamps, the event bindings, the list navigation and the plain start.
 
-#include "main_window/form1.h"
-#include "main_window/lists.h"
-#include "main_window/text_box.h"
-#include "support/testsupport.h"
+#include "form1.h"
+#include "lists.h"
+#include "text_box.h"
+#include "testsupport.h"
 
 #include <QAction>
 #include <QApplication>

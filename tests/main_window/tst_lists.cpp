@@ -1,8 +1,8 @@
 // The drive, folder and file lists of the main window, on real folders.
 
-#include "main_window/list_sort.h"
-#include "main_window/lists.h"
-#include "support/testsupport.h"
+#include "list_sort.h"
+#include "lists.h"
+#include "testsupport.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>
@@ -369,7 +369,7 @@ void TstLists::fileListUnusableNames()
     QCOMPARE(tipAt(1 - bad), u"Double click a file"_qs);
 
     // Qt's own removal skips such names: take it away here.
-    QCOMPARE(::unlink((d.host() + '/' + raw).constData()), 0);
+    QCOMPARE(::unlink(QByteArray(d.host() + '/' + raw).constData()), 0);
 }
 
 void TstLists::fileListRereadKeepsSelection()

@@ -1,7 +1,7 @@
 // text1 keeps the exact text it was given: every line's own terminator, every
 // character, one row per line; drags from outside change nothing.
 
-#include "main_window/text_box.h"
+#include "text_box.h"
 
 #include <QLabel>
 #include <QMimeData>

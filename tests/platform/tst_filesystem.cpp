@@ -1,7 +1,7 @@
 // The drive-letter file system: drive map, drive paths and their resolution,
 // current folders, attributes, listings, DOS patterns and the entry walk.
 
-#include "support/testsupport.h"
+#include "drive_fixture.h"
 
 #include <QtTest>
 

@@ -1,7 +1,7 @@
 // The rename primitive: every case keeps an inventory of names and contents
 // before and after, so that an entry lost or replaced fails the test.
 
-#include "support/testsupport.h"
+#include "drive_fixture.h"
 
 #include <QtTest>
 

@@ -1,9 +1,9 @@
 // The small services: Pause, the click cues, the triple beep, the pointer and
 // the message-box service.
 
-#include "platform/filesystem.h"
-#include "platform/services.h"
-#include "support/testsupport.h"
+#include "filesystem.h"
+#include "services.h"
+#include "testsupport.h"
 
 #include <QAbstractButton>
 #include <QApplication>

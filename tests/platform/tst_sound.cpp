@@ -1,8 +1,8 @@
 // The WAV check made before a sound is handed to the sound library, and the
 // switch that keeps tests silent.
 
-#include "platform/filesystem.h"
-#include "platform/sound.h"
+#include "filesystem.h"
+#include "sound.h"
 
 #include <QFile>
 #include <QTemporaryDir>

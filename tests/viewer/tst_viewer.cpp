@@ -2,12 +2,12 @@
 // file into text1, lowering it with Label9, saving a copy in the application
 // folder, the clear command and the hidden handlers.
 
-#include "main_window/form1.h"
-#include "main_window/lists.h"
-#include "support/testsupport.h"
-#include "viewer/text_file.h"
-#include "viewer/viewer.h"
-#include "engine/lowering.h"
+#include "form1.h"
+#include "lists.h"
+#include "testsupport.h"
+#include "text_file.h"
+#include "viewer.h"
+#include "lowering.h"
 
 #include <QAction>
 #include <QDir>

@@ -1,7 +1,10 @@
 #pragma once
-// The small services every command reaches the outside through: message
-// boxes, sounds/beeps/pointer, the clock, and ending the process. Each has
-// a real implementation and can be replaced in tests.
+// The services that show or sound something: message boxes, sounds, beeps
+// and the pointer. Each has a real implementation and can be replaced in
+// tests. The clock, Pause and the process end, which need no display, are
+// in clock.h (tw_platform_core).
+
+#include "clock.h"
 
 #include <QString>
 #include <QStringList>
@@ -67,30 +70,5 @@ void bareClickCue();
 // The system beep three times in a row.
 void tripleBeep();
 void setPointer(Pointer p);
-
-// ------------------------------------------------------------------ clock
-class Clock {
-public:
-    virtual ~Clock() = default;
-    // Monotonic seconds; only differences count.
-    virtual double now() = 0;
-};
-Clock &clock();
-void setClock(Clock *c);   // nullptr restores the real one
-
-// Wait `seconds` while processing window events; never ends early; 0 or
-// less returns at once without processing any event. Returns at once when
-// the process end has been requested (see endProcess).
-void Pause(float seconds);
-
-// ------------------------------------------------------------ process end
-// End the process at once with `code` (stdout/stderr flushed, no unload
-// processing). Tests install a handler instead; once endProcess has been
-// called, processEnded() is true and commands stop at their next pause.
-[[noreturn]] void exitNow(int code);
-void endProcess(int code);
-bool processEnded();
-void setProcessEndHandler(std::function<void(int)> handler);   // empty: real end
-void resetProcessEnded();   // tests only
 
 } // namespace tw

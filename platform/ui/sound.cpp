@@ -7,7 +7,7 @@
 // variable that the callback signals, with a timeout. The callback touches
 // nothing but that state: calling libcanberra from it can deadlock.
 
-#include "platform/sound.h"
+#include "sound.h"
 
 #include <QApplication>
 #include <QCoreApplication>

@@ -1,4 +1,4 @@
-#include "engine/lowering.h"
+#include "lowering.h"
 
 namespace tw {
 

@@ -1,4 +1,4 @@
-#include "platform/click_label.h"
+#include "click_label.h"
 
 #include <QMouseEvent>
 

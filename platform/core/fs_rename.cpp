@@ -12,8 +12,8 @@
 //     folder (or where hard links are refused) check that the new name is
 //     free, then rename(), accepting that narrow race.
 
-#include "platform/filesystem.h"
-#include "platform/fs_internal.h"
+#include "filesystem.h"
+#include "fs_internal.h"
 
 #include <QRandomGenerator>
 

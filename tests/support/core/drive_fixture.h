@@ -1,10 +1,9 @@
 #pragma once
-// Test seams: scripted message boxes, recorded feedback, a fast clock and an
-// intercepted process end. Install a TestServices in a test's init() and
-// drop it in cleanup().
+// Test seams that need no display: temporary folders mapped as drive
+// letters, and clocks that tests step.
 
-#include "platform/filesystem.h"
-#include "platform/services.h"
+#include "clock.h"
+#include "filesystem.h"
 
 #include <QByteArray>
 #include <QList>
@@ -13,31 +12,6 @@
 #include <functional>
 
 namespace tw::test {
-
-// Answers message boxes from a script and records each one.
-class ScriptedDialogs : public DialogService {
-public:
-    Answer show(const Message &m) override;
-    QStringList texts() const;   // the text of every message shown, in order
-    QList<Message> shown;
-    QList<Answer> answers;   // taken in order; when empty: Yes / OK
-    // Called with each message before it is answered (e.g. to act "during" it).
-    std::function<void(const Message &)> onShow;
-};
-
-// Records sounds, beeps and pointer changes as lines:
-//   "sound <host path>", "sound <default>", "beep", "pointer hourglass",
-//   "pointer default".
-class RecordingFeedback : public Feedback {
-public:
-    void playSound(const QByteArray &hostPath) override;
-    void beep() override;
-    void setPointer(Pointer p) override;
-    QStringList events;
-    Pointer pointer = Pointer::Default;
-    int count(const QString &prefix) const;
-    void clear() { events.clear(); }
-};
 
 // A clock that moves `step` seconds at every reading, so a Pause of any
 // length processes events a few times and returns at once in real time.
@@ -61,17 +35,6 @@ public:
             onRead();
         return t;
     }
-};
-
-// Installs all seams for one test and removes them again.
-class TestServices {
-public:
-    TestServices();
-    ~TestServices();
-    ScriptedDialogs dialogs;
-    RecordingFeedback feedback;
-    SteppingClock clock;
-    QList<int> endCodes;     // every endProcess() call
 };
 
 // A temporary folder mapped as drive letters: c: is the folder itself,

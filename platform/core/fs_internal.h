@@ -2,7 +2,7 @@
 // Pieces of the drive-letter file system shared between its source files.
 // Not for use outside platform/.
 
-#include "platform/filesystem.h"
+#include "filesystem.h"
 
 #include <QByteArray>
 #include <QString>

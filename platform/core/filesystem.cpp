@@ -3,8 +3,8 @@
 // through POSIX calls on the names' own bytes; Qt's own directory classes
 // are never used here (they skip names that are not valid UTF-8).
 
-#include "platform/filesystem.h"
-#include "platform/fs_internal.h"
+#include "filesystem.h"
+#include "fs_internal.h"
 
 #include <QCoreApplication>
 #include <QFile>
