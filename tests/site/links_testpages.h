@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QRandomGenerator>
+#include <QStringBuilder>
 
 namespace tw::links::test {
 
@@ -98,9 +99,9 @@ inline QByteArray sitePage(int page, int pages, int links)
     for (int k = 0; k < links; ++k) {
         const int target = (page * 7 + k * 13) % pages;
         if (k % 3 == 0) {
-            out += "<li><img src=\"../IMAGES/ICON_" + QByteArray::number(k % 10) + ".GIF\" alt=\"\"></li>\n";
+            out += QByteArray("<li><img src=\"../IMAGES/ICON_") + QByteArray::number(k % 10) + ".GIF\" alt=\"\"></li>\n";
         } else {
-            out += "<li><a href=\"../DIR_" + QByteArray::number(target / 100) + "/PAGE_" + QByteArray::number(target)
+            out += QByteArray("<li><a href=\"../DIR_") + QByteArray::number(target / 100) + "/PAGE_" + QByteArray::number(target)
                 + ".HTML\" title=\"Page " + QByteArray::number(target) + "\">Page "
                 + QByteArray::number(target) + "</a></li>\n";
         }
