@@ -2,6 +2,7 @@
 
 #include "apply.h"
 #include "journal.h"
+#include "links.h"
 #include "plan.h"
 #include "redirects.h"
 #include "scan.h"
@@ -360,11 +361,6 @@ int checkOrApply(Context &c, bool applying)
     clock.start();
     if (c.positionals.size() != 1)
         return usage(c.positionals.isEmpty() ? QStringLiteral("DIR is missing") : QStringLiteral("only one DIR may be given"));
-    if (c.parser.isSet(QStringLiteral("links"))) {
-        errLine(QStringLiteral("--links (rewriting the links in pages) is not available in this version yet; "
-                               "run without it to lower the names only"));
-        return 2;
-    }
     const QByteArray dir = c.positionals.first();
     ScanOptions scanOptions;
     for (const QString &g : c.parser.values(QStringLiteral("exclude")))
@@ -395,6 +391,14 @@ int checkOrApply(Context &c, bool applying)
             return 2;
         }
         plan = makePlan(std::move(*scanned.tree), planOptions);
+    }
+    if (c.parser.isSet(QStringLiteral("links"))) {
+        Progress progress("reading pages");
+        Callbacks cb;
+        cb.progress = [&](qint64 done, qint64 total) { progress.update(done, total); };
+        LinkOptions linkOptions;
+        linkOptions.reportCaseDiffers = !applying;   // apply fixes them with their page's edit
+        planLinks(plan, linkOptions, cb);
     }
 
     Printer printer;
@@ -554,7 +558,7 @@ int journalsCommand(Context &c)
     for (const Journal &j : all) {
         QByteArray line = j.time.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toUtf8() + "  ";
         line += QByteArray(stateName(j.state())).leftJustified(11, ' ') + ' ';
-        line += (grouped(j.changeCount()) + (j.changeCount() == 1 ? " change " : " changes")).rightJustified(15, ' ');
+        line += QByteArray(grouped(j.changeCount()) + (j.changeCount() == 1 ? " change " : " changes")).rightJustified(15, ' ');
         line += "  " + shownBytes(j.site) + "  " + shownBytes(j.file) + '\n';
         put(line);
     }

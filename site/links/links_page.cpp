@@ -337,8 +337,15 @@ void examinePage(const SiteIndex &index, int page, QByteArrayView bytes, bool is
             edits.push_back({seg->offset, seg->length,
                              respell(bytes.sliced(seg->offset, seg->length), index.newName(id), syntax)});
         }
-        if (edits.empty())
+        if (edits.empty()) {
+            if (brokenNow) {
+                rep.kind = LinkReport::CaseOnly;
+                rep.brokenNow = true;
+                rep.target = r.target;
+                out.reports.push_back(std::move(rep));
+            }
             continue;
+        }
         rep.kind = LinkReport::Rewrite;
         rep.brokenNow = brokenNow;
         rep.target = r.target;

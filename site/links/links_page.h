@@ -23,14 +23,16 @@ struct PageEdit {
 struct LinkReport {
     enum Kind : unsigned char {
         Rewrite,     // its spelling differs from its target's new name
+        CaseOnly,    // its case differs from its target's name now, and the
+                     // renames make them match: nothing to rewrite
         Dangling,    // it leads to nothing
         Ambiguous,   // a name of it matches two entries
     } kind = Rewrite;
     int line = 0;              // 1-based line of the page
     QByteArray written;        // the link as the page writes it
     QByteArray rewritten;      // Rewrite: the link after the edit
-    bool brokenNow = false;    // Rewrite: its case differs from its target's name now
-    int target = -1;           // Rewrite: the entry it leads to
+    bool brokenNow = false;    // Rewrite, CaseOnly: its case differs from its target's name now
+    int target = -1;           // Rewrite, CaseOnly: the entry it leads to
     QByteArray candidates;     // Ambiguous: the names it matches, ", " between
     qsizetype offset = 0;      // of the link in the page
 };

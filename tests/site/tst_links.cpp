@@ -79,6 +79,8 @@ QStringList findings(const PageLinks &links)
     for (const LinkReport &r : links.reports) {
         if (r.kind == LinkReport::Dangling)
             out << QStringLiteral("dangling %1 %2").arg(r.line).arg(QString::fromLatin1(r.written));
+        else if (r.kind == LinkReport::CaseOnly)
+            out << QStringLiteral("case only %1 %2").arg(r.line).arg(QString::fromLatin1(r.written));
         else if (r.kind == LinkReport::Ambiguous)
             out << QStringLiteral("ambiguous %1 %2 (%3)").arg(r.line).arg(QString::fromLatin1(r.written),
                                                                            QString::fromLatin1(r.candidates));
@@ -196,6 +198,10 @@ void LinksTest::hardCases_data()
     QTest::newRow("link that leaves the site") << QByteArray("Index.HTM")
         << QByteArray("<a href=\"../Other/Page.HTM\"><a href=\"/../Next.HTM\">")
         << QByteArray("<a href=\"../Other/Page.HTM\"><a href=\"/../Next.HTM\">") << none;
+    QTest::newRow("link the renames set right") << QByteArray("Docs/Guide.HTML")
+        << QByteArray("<a href=\"../index.htm\"><a href=\"../Next.HTM\">")
+        << QByteArray("<a href=\"../index.htm\"><a href=\"../next.htm\">")
+        << QStringList{QStringLiteral("case only 1 ../index.htm")};
     QTest::newRow("ambiguous link") << QByteArray("Index.HTM")
         << QByteArray("\n<a href=\"Readme.txt\">")
         << QByteArray("\n<a href=\"Readme.txt\">")
@@ -245,7 +251,7 @@ void LinksTest::lowerCaseSiteGetsOnlyItsLinksFixed()
     examinePage(site.index, site.id("index.htm"), before, false, links);
     QCOMPARE(applyEdits(before, links.edits),
              QByteArray("<a href=\"docs/guide.html\"><a href=\"docs/guide.html\"><img src=\"images/logo.gif\">"));
-    QCOMPARE(int(links.reports.size()), 2);
+    QCOMPARE(int(links.reports.size()), 2);   // the link spelled right is not reported
     for (const LinkReport &r : links.reports) {
         QCOMPARE(r.kind, LinkReport::Rewrite);
         QVERIFY(r.brokenNow);
