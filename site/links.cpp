@@ -124,10 +124,11 @@ public:
             return;
         }
         links::PageLinks found;
-        links::examinePage(m_index, int(entry), buffer, links::isStyleSheetName(m_plan.tree.nameView(entry)), found);
+        links::examinePage(m_index, int(entry), buffer, links::isStyleSheetName(m_plan.tree.nameView(entry)), found,
+                           m_options.keepEdits);
         out.links = found.links;
 
-        qsizetype rewrites = 0;
+        out.problems.reserve(qsizetype(found.reports.size()));
         for (const links::LinkReport &r : found.reports) {
             Problem p;
             p.path = path;
@@ -136,8 +137,6 @@ public:
             switch (r.kind) {
             case links::LinkReport::Rewrite:
             case links::LinkReport::CaseOnly:
-                if (r.kind == links::LinkReport::Rewrite)
-                    ++rewrites;
                 if (!r.brokenNow || !m_options.reportCaseDiffers)
                     continue;
                 p.op = Op::CaseDiffers;
@@ -152,14 +151,16 @@ public:
                 p.reason = QStringLiteral("it matches %1").arg(QString::fromUtf8(r.candidates));
                 break;
             }
-            out.problems.append(p);
+            out.problems.append(std::move(p));
         }
-        if (found.edits.empty())
+        if (found.rewrites == 0)
             return;
         out.edit.path = path;
         out.edit.size = qint64(buffer.size());
         out.edit.mtimeNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-        out.edit.reason = linkCountText(rewrites);
+        out.edit.reason = linkCountText(found.rewrites);
+        if (!m_options.keepEdits)
+            return;
         // Edits a few bytes apart (the names of one link) are kept as one:
         // the bytes between them are the page's own, so the result is the
         // same and the plan holds fewer pieces.
@@ -314,13 +315,23 @@ LinkCounts planLinks(Plan &plan, const LinkOptions &options, const Callbacks &ca
     if (callbacks.progress)
         callbacks.progress(done.load(), qint64(pages.size()));
 
+    qsizetype problems = plan.problems.size();
+    qsizetype edits = plan.fileEdits.size();
+    for (const PageOutcome &o : outcomes) {
+        problems += o.problems.size();
+        edits += o.edit.path.isEmpty() ? 0 : 1;
+    }
+    plan.problems.reserve(problems);
+    plan.fileEdits.reserve(edits);
     for (PageOutcome &o : outcomes) {
         ++counts.pages;
         counts.links += o.links;
         if (o.unreadable)
             ++counts.unreadable;
-        plan.problems.append(std::move(o.problems));
-        if (!o.edit.edits.isEmpty())
+        for (Problem &p : o.problems)
+            plan.problems.append(std::move(p));
+        o.problems = {};
+        if (!o.edit.path.isEmpty())
             plan.fileEdits.append(std::move(o.edit));
     }
 

@@ -17,6 +17,9 @@ struct LinkOptions {
     // a case-sensitive server). check does; apply fixes them without a word
     // beyond the edit of their page.
     bool reportCaseDiffers = true;
+    // Keep the bytes of every edit in the plan (apply needs them). check
+    // needs only which pages would change and why, and keeps memory small.
+    bool keepEdits = true;
     // Threads that read pages; 0 for one per core.
     int threads = 0;
 };

@@ -398,6 +398,7 @@ int checkOrApply(Context &c, bool applying)
         cb.progress = [&](qint64 done, qint64 total) { progress.update(done, total); };
         LinkOptions linkOptions;
         linkOptions.reportCaseDiffers = !applying;   // apply fixes them with their page's edit
+        linkOptions.keepEdits = applying;
         planLinks(plan, linkOptions, cb);
     }
 

@@ -9,6 +9,7 @@
 #include "html_scanner.h"
 
 #include <cstring>
+#include <vector>
 
 namespace tw::links {
 
@@ -45,6 +46,7 @@ enum class Tag : std::uint8_t {
 struct NameEntry {
     const char *name;
     Tag tag;
+    Tag value() const { return tag; }
 };
 
 // HTML elements that close open SVG and MathML elements when they start
@@ -87,6 +89,7 @@ enum class Att : std::uint8_t {
 struct AttEntry {
     const char *name;
     Att att;
+    Att value() const { return att; }
 };
 
 constexpr AttEntry kAtts[] = {
@@ -103,11 +106,16 @@ constexpr AttEntry kAtts[] = {
 // the scanner looks for.
 constexpr int kNameMax = 15;
 struct Name {
-    char text[kNameMax + 1];
+    char text[kNameMax + 1] = {};   // zero after the name, so that it packs
     int length = 0;
     bool tooLong = false;
 
-    void clear() { length = 0; tooLong = false; }
+    void clear()
+    {
+        std::memset(text, 0, sizeof text);
+        length = 0;
+        tooLong = false;
+    }
     void add(unsigned char c)
     {
         if (length == kNameMax) {
@@ -116,31 +124,67 @@ struct Name {
         }
         text[length++] = static_cast<char>(asciiLower(c));
     }
-    bool is(const char *s) const
+};
+
+// A name of up to 16 bytes as two numbers, compared at once.
+struct Packed {
+    std::uint64_t a = 0;
+    std::uint64_t b = 0;
+    bool operator==(const Packed &o) const { return a == o.a && b == o.b; }
+};
+
+Packed pack(const char (&text)[kNameMax + 1])
+{
+    Packed p;
+    std::memcpy(&p.a, text, 8);
+    std::memcpy(&p.b, text + 8, 8);
+    return p;
+}
+
+// Lookups by length, so that a name is compared with the few of its length.
+template<typename Value>
+struct ByLength {
+    struct Item {
+        Packed key;
+        Value value;
+    };
+    std::vector<Item> buckets[kNameMax + 1];
+
+    template<typename Entry, size_t N>
+    explicit ByLength(const Entry (&entries)[N])
     {
-        return !tooLong && std::strlen(s) == static_cast<size_t>(length)
-            && std::memcmp(text, s, length) == 0;
+        for (const Entry &e : entries) {
+            Name n;
+            for (const char *c = e.name; *c; ++c)
+                n.add(static_cast<unsigned char>(*c));
+            buckets[n.length].push_back({pack(n.text), e.value()});
+        }
+    }
+
+    Value find(const Name &name, Value none) const
+    {
+        const Packed key = pack(name.text);
+        for (const Item &i : buckets[name.length])
+            if (i.key == key)
+                return i.value;
+        return none;
     }
 };
 
 Tag tagOf(const Name &name)
 {
+    static const ByLength<Tag> table(kTags);
     if (name.tooLong || name.length == 0)
         return Tag::Other;
-    for (const NameEntry &e : kTags)
-        if (name.is(e.name))
-            return e.tag;
-    return Tag::Other;
+    return table.find(name, Tag::Other);
 }
 
 Att attOf(const Name &name)
 {
+    static const ByLength<Att> table(kAtts);
     if (name.tooLong || name.length < 3)
         return Att::Other;
-    for (const AttEntry &e : kAtts)
-        if (name.is(e.name))
-            return e.att;
-    return Att::Other;
+    return table.find(name, Att::Other);
 }
 
 bool equalsIgnoringAsciiCase(QByteArrayView a, const char *b)

@@ -8,7 +8,7 @@ namespace tw::links {
 
 SiteIndex::SiteIndex()
 {
-    m_entries.push_back({QByteArray(), QByteArray(), -1, Type::Folder});
+    m_entries.push_back({QByteArray(), QByteArray(), QByteArray(), -1, Type::Folder});
 }
 
 void SiteIndex::reserve(qsizetype entries)
@@ -39,20 +39,42 @@ QByteArray SiteIndex::fold(QByteArrayView name)
     return text.toCaseFolded().toUtf8();
 }
 
-QByteArray SiteIndex::key(int parent, QByteArrayView folded)
+QByteArrayView SiteIndex::foldInto(QByteArrayView name, QVarLengthArray<char, 128> &buffer)
 {
-    QByteArray k;
-    k.reserve(static_cast<qsizetype>(sizeof parent) + folded.size());
-    k.append(reinterpret_cast<const char *>(&parent), sizeof parent);
-    k.append(folded.data(), folded.size());
-    return k;
+    bool ascii = true;
+    bool upper = false;
+    for (const char c : name) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        if (u >= 0x80) {
+            ascii = false;
+            break;
+        }
+        if (u >= 'A' && u <= 'Z')
+            upper = true;
+    }
+    if (ascii && !upper)
+        return name;
+    if (ascii) {
+        buffer.resize(name.size());
+        for (qsizetype k = 0; k < name.size(); ++k) {
+            const char c = name[k];
+            buffer[k] = (c >= 'A' && c <= 'Z') ? char(c + 32) : c;
+        }
+    } else {
+        const QByteArray folded = fold(name);
+        buffer.resize(folded.size());
+        std::memcpy(buffer.data(), folded.constData(), size_t(folded.size()));
+    }
+    return QByteArrayView(buffer.constData(), buffer.size());
 }
 
 int SiteIndex::add(int parent, const QByteArray &name, Type type)
 {
     const int id = size();
-    m_entries.push_back({name, name, parent, type});
-    const QByteArray k = key(parent, fold(name));
+    QVarLengthArray<char, 128> buffer;
+    const QByteArrayView folded = foldInto(name, buffer);
+    m_entries.push_back({name, name, folded.data() == name.constData() ? name : folded.toByteArray(), parent, type});
+    const Key k{parent, QByteArrayView(m_entries.back().folded)};
     auto it = m_children.find(k);
     if (it == m_children.end())
         m_children.insert(k, id);
@@ -68,7 +90,8 @@ void SiteIndex::setNewName(int id, const QByteArray &newName)
 
 SiteIndex::Match SiteIndex::find(int folder, QByteArrayView name) const
 {
-    const auto it = m_children.constFind(key(folder, fold(name)));
+    QVarLengthArray<char, 128> buffer;
+    const auto it = m_children.constFind(Key{folder, foldInto(name, buffer)});
     if (it == m_children.cend())
         return {Match::Missing, -1};
     if (it.value() < 0)

@@ -8,6 +8,8 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QHash>
+#include <QHashFunctions>
+#include <QVarLengthArray>
 #include <cstdint>
 #include <vector>
 
@@ -52,14 +54,26 @@ private:
     struct Entry {
         QByteArray name;
         QByteArray newName;
+        QByteArray folded;   // the name with its case folded (shared with name when equal)
         int parent;
         Type type;
     };
     std::vector<Entry> m_entries;
-    // parent id and folded name -> the entry, or -1 when several match
-    QHash<QByteArray, int> m_children;
+    // A folder and a folded name; the name points into an entry's `folded`
+    // (whose bytes stay where they are when the vector grows), or, for a
+    // lookup, into the caller's buffer.
+    struct Key {
+        int parent;
+        QByteArrayView folded;
+        bool operator==(const Key &o) const { return parent == o.parent && folded == o.folded; }
+    };
+    friend size_t qHash(const Key &k, size_t seed) { return qHashMulti(seed, k.parent, k.folded); }
+    // -> the entry, or -1 when several match
+    QHash<Key, int> m_children;
 
-    static QByteArray key(int parent, QByteArrayView folded);
+    // Folds `name` into `buffer` unless it holds no upper-case ASCII and
+    // nothing else to fold; returns the folded bytes.
+    static QByteArrayView foldInto(QByteArrayView name, QVarLengthArray<char, 128> &buffer);
 };
 
 } // namespace tw::links

@@ -4,6 +4,8 @@
 #include "html_scanner.h"
 #include "links_url.h"
 
+#include <QVarLengthArray>
+
 #include <algorithm>
 #include <cstring>
 
@@ -130,7 +132,7 @@ struct Resolved {
     int ambiguousFolder = -1;
     QByteArray ambiguousName;
     // The segments that name entries, with the entry each names.
-    std::vector<std::pair<const UrlSegment *, int>> named;
+    QVarLengthArray<std::pair<const UrlSegment *, int>, 16> named;
 };
 
 // Walks the names of `url` from the folder `start`, as a server walks the
@@ -141,7 +143,7 @@ struct Resolved {
 Resolved resolve(const SiteIndex &index, const ParsedUrl &url, int start, bool keepLast)
 {
     Resolved r;
-    std::vector<const UrlSegment *> names;
+    QVarLengthArray<const UrlSegment *, 16> names;
     int ups = 0;
     const size_t count = url.segments.size() - (keepLast ? 0 : 1);
     bool folderMeant = false;   // ends in '/', "." or ".."
@@ -181,7 +183,7 @@ Resolved resolve(const SiteIndex &index, const ParsedUrl &url, int start, bool k
             r.kind = Resolved::Dangling;   // a name below a file
             return r;
         }
-        const SiteIndex::Match m = index.find(cur, names[i]->name);
+        const SiteIndex::Match m = index.find(cur, names[i]->name());
         if (m.kind == SiteIndex::Match::Missing) {
             r.kind = Resolved::Dangling;
             return r;
@@ -189,7 +191,7 @@ Resolved resolve(const SiteIndex &index, const ParsedUrl &url, int start, bool k
         if (m.kind == SiteIndex::Match::Ambiguous) {
             r.kind = Resolved::Ambiguous;
             r.ambiguousFolder = cur;
-            r.ambiguousName = names[i]->name;
+            r.ambiguousName = names[i]->name().toByteArray();
             return r;
         }
         r.named.emplace_back(names[i], m.id);
@@ -206,14 +208,10 @@ Resolved resolve(const SiteIndex &index, const ParsedUrl &url, int start, bool k
 
 int lineAt(QByteArrayView bytes, qsizetype offset, qsizetype &from, int &line)
 {
-    while (from < offset) {
-        const void *nl = std::memchr(bytes.data() + from, '\n', static_cast<size_t>(offset - from));
-        if (!nl) {
-            from = offset;
-            break;
-        }
-        ++line;
-        from = static_cast<const char *>(nl) - bytes.data() + 1;
+    // Links come in page order: count the line breaks since the last one.
+    if (offset > from) {
+        line += int(std::count(bytes.data() + from, bytes.data() + offset, '\n'));
+        from = offset;
     }
     return line;
 }
@@ -251,7 +249,8 @@ void findLinks(QByteArrayView bytes, bool isStyleSheet, std::vector<LinkSpan> &o
     }
 }
 
-void examinePage(const SiteIndex &index, int page, QByteArrayView bytes, bool isStyleSheet, PageLinks &out)
+void examinePage(const SiteIndex &index, int page, QByteArrayView bytes, bool isStyleSheet, PageLinks &out,
+                 bool wantEdits)
 {
     std::vector<LinkSpan> spans;
     findLinks(bytes, isStyleSheet, spans);
@@ -308,8 +307,10 @@ void examinePage(const SiteIndex &index, int page, QByteArrayView bytes, bool is
             continue;
         LinkReport rep;
         rep.offset = s.offset;
-        rep.line = lineAt(bytes, s.offset, lineFrom, line);
-        rep.written = bytes.sliced(s.offset, s.length).toByteArray();
+        if (r.kind == Resolved::Dangling || r.kind == Resolved::Ambiguous) {
+            rep.line = lineAt(bytes, s.offset, lineFrom, line);
+            rep.written = bytes.sliced(s.offset, s.length).toByteArray();
+        }
         if (r.kind == Resolved::Dangling) {
             rep.kind = LinkReport::Dangling;
             out.reports.push_back(std::move(rep));
@@ -327,40 +328,28 @@ void examinePage(const SiteIndex &index, int page, QByteArrayView bytes, bool is
         }
         // Found: each name whose spelling differs from its entry's new name
         // is respelled; all else of the link stays.
-        std::vector<PageEdit> edits;
         bool brokenNow = false;
+        bool rewrite = false;
         for (const auto &[seg, id] : r.named) {
-            if (seg->name != index.name(id))
+            if (seg->name() != index.name(id))
                 brokenNow = true;
-            if (seg->name == index.newName(id))
+            if (seg->name() == index.newName(id))
                 continue;
-            edits.push_back({seg->offset, seg->length,
-                             respell(bytes.sliced(seg->offset, seg->length), index.newName(id), syntax)});
+            rewrite = true;
+            if (wantEdits)
+                out.edits.push_back({seg->offset, seg->length,
+                                     respell(bytes.sliced(seg->offset, seg->length), index.newName(id), syntax)});
         }
-        if (edits.empty()) {
-            if (brokenNow) {
-                rep.kind = LinkReport::CaseOnly;
-                rep.brokenNow = true;
-                rep.target = r.target;
-                out.reports.push_back(std::move(rep));
-            }
+        if (!rewrite && !brokenNow)
             continue;
-        }
-        rep.kind = LinkReport::Rewrite;
+        rep.kind = rewrite ? LinkReport::Rewrite : LinkReport::CaseOnly;
         rep.brokenNow = brokenNow;
         rep.target = r.target;
-        QByteArray after;
-        qsizetype at = s.offset;
-        for (const PageEdit &e : edits) {
-            after += bytes.sliced(at, e.offset - at);
-            after += e.bytes;
-            at = e.offset + e.length;
-        }
-        after += bytes.sliced(at, s.offset + s.length - at);
-        rep.rewritten = after;
+        rep.line = lineAt(bytes, s.offset, lineFrom, line);
+        rep.written = bytes.sliced(s.offset, s.length).toByteArray();
+        if (rewrite)
+            ++out.rewrites;
         out.reports.push_back(std::move(rep));
-        for (PageEdit &e : edits)
-            out.edits.push_back(std::move(e));
     }
     std::sort(out.edits.begin(), out.edits.end(),
               [](const PageEdit &a, const PageEdit &b) { return a.offset < b.offset; });

@@ -30,7 +30,6 @@ struct LinkReport {
     } kind = Rewrite;
     int line = 0;              // 1-based line of the page
     QByteArray written;        // the link as the page writes it
-    QByteArray rewritten;      // Rewrite: the link after the edit
     bool brokenNow = false;    // Rewrite, CaseOnly: its case differs from its target's name now
     int target = -1;           // Rewrite, CaseOnly: the entry it leads to
     QByteArray candidates;     // Ambiguous: the names it matches, ", " between
@@ -41,6 +40,7 @@ struct PageLinks {
     std::vector<LinkReport> reports;   // in page order
     std::vector<PageEdit> edits;       // sorted, never overlapping
     int links = 0;                     // links found, external ones included
+    int rewrites = 0;                  // links to rewrite (reports of kind Rewrite)
 };
 
 // Pages are HTML unless `isStyleSheet`.
@@ -48,8 +48,10 @@ bool isPageName(QByteArrayView name);
 bool isStyleSheetName(QByteArrayView name);
 
 // Finds, resolves and judges every link of `bytes`, the content of the
-// entry `page` of `index`.
-void examinePage(const SiteIndex &index, int page, QByteArrayView bytes, bool isStyleSheet, PageLinks &out);
+// entry `page` of `index`. Without `wantEdits` the edits are not made,
+// only counted (a check needs no more).
+void examinePage(const SiteIndex &index, int page, QByteArrayView bytes, bool isStyleSheet, PageLinks &out,
+                 bool wantEdits = true);
 
 // `bytes` with `edits` made.
 QByteArray applyEdits(QByteArrayView bytes, const std::vector<PageEdit> &edits);

@@ -3,6 +3,7 @@
 #include <QList>
 #include <QString>
 
+#include <algorithm>
 #include <cstring>
 
 namespace tw::links {
@@ -56,7 +57,15 @@ struct Unit {
     qsizetype start;
     qsizetype length;
     enum Kind : unsigned char { Plain, Percent, Reference } kind;
-    QByteArray bytes;
+    char text[4];
+    int size;
+
+    QByteArrayView bytes() const { return QByteArrayView(text, size); }
+    void set(QByteArrayView b)
+    {
+        size = int(std::min<qsizetype>(b.size(), 4));
+        std::memcpy(text, b.data(), size_t(size));
+    }
 };
 
 struct NamedReference {
@@ -96,8 +105,10 @@ bool reference(QByteArrayView s, qsizetype k, Unit &u)
             return false;
         if (j < n && s[j] == ';')
             ++j;
-        u = {k, j - k, Unit::Reference, {}};
-        appendUtf8(u.bytes, cp);
+        u = {k, j - k, Unit::Reference, {}, 0};
+        QByteArray utf8;
+        appendUtf8(utf8, cp);
+        u.set(utf8);
         return true;
     }
     for (const NamedReference &r : kNamed) {
@@ -117,7 +128,8 @@ bool reference(QByteArrayView s, qsizetype k, Unit &u)
                     continue;
             }
         }
-        u = {k, end - k, Unit::Reference, QByteArray(r.text)};
+        u = {k, end - k, Unit::Reference, {}, 0};
+        u.set(QByteArrayView(r.text));
         return true;
     }
     return false;
@@ -133,16 +145,16 @@ std::vector<Unit> units(QByteArrayView s, LinkSyntax syntax)
         if (c == '%' && k + 2 < s.size()
             && hexValue(static_cast<unsigned char>(s[k + 1])) >= 0
             && hexValue(static_cast<unsigned char>(s[k + 2])) >= 0) {
-            u = {k, 3, Unit::Percent,
-                 QByteArray(1, static_cast<char>(hexValue(static_cast<unsigned char>(s[k + 1])) * 16
-                                                 + hexValue(static_cast<unsigned char>(s[k + 2]))))};
+            u = {k, 3, Unit::Percent, {}, 1};
+            u.text[0] = static_cast<char>(hexValue(static_cast<unsigned char>(s[k + 1])) * 16
+                                          + hexValue(static_cast<unsigned char>(s[k + 2])));
         } else if (c == '&' && syntax == LinkSyntax::Html && reference(s, k, u)) {
             // u is set
         } else {
-            u = {k, 1, Unit::Plain, QByteArray(1, static_cast<char>(c))};
+            u = {k, 1, Unit::Plain, {static_cast<char>(c)}, 1};
         }
         k += u.length;
-        out.push_back(std::move(u));
+        out.push_back(u);
     }
     return out;
 }
@@ -176,7 +188,7 @@ QByteArray writeAfresh(const std::vector<Unit> &old, QByteArrayView written, QBy
     bool lowerHex = false;
     for (const Unit &u : old) {
         if (u.kind == Unit::Percent) {
-            if (static_cast<unsigned char>(u.bytes[0]) >= 0x80)
+            if (static_cast<unsigned char>(u.text[0]) >= 0x80)
                 escapeHigh = true;
             for (int d = 1; d <= 2; ++d) {
                 const char h = written[u.start + d];
@@ -214,25 +226,41 @@ QByteArray decodeName(QByteArrayView written, LinkSyntax syntax)
         return written.toByteArray();
     QByteArray out;
     for (const Unit &u : units(written, syntax))
-        out += u.bytes;
+        out += u.bytes();
     return out;
 }
 
 QByteArray respell(QByteArrayView written, QByteArrayView newName, LinkSyntax syntax)
 {
+    // Most names hold no escape: each byte stands for itself.
+    if (!written.contains('%') && !(syntax == LinkSyntax::Html && written.contains('&'))
+        && written.size() == newName.size()) {
+        QByteArray out;
+        out.reserve(newName.size());
+        for (qsizetype k = 0; k < newName.size(); ++k) {
+            const unsigned char c = static_cast<unsigned char>(newName[k]);
+            if (c != static_cast<unsigned char>(written[k]) && c < 0x80 && mustEscape(c, false, syntax))
+                appendPercent(out, c, false);
+            else if (c != static_cast<unsigned char>(written[k]) && c == '&' && syntax == LinkSyntax::Html)
+                out += "&amp;";
+            else
+                out += static_cast<char>(c);
+        }
+        return out;
+    }
     const std::vector<Unit> old = units(written, syntax);
     qsizetype decodedSize = 0;
     for (const Unit &u : old)
-        decodedSize += u.bytes.size();
+        decodedSize += u.size;
     if (decodedSize != newName.size())
         return writeAfresh(old, written, newName, syntax);
     QByteArray out;
     out.reserve(written.size());
     qsizetype at = 0;
     for (const Unit &u : old) {
-        const QByteArrayView now = newName.sliced(at, u.bytes.size());
-        at += u.bytes.size();
-        if (now == QByteArrayView(u.bytes)) {
+        const QByteArrayView now = newName.sliced(at, u.size);
+        at += u.size;
+        if (now == u.bytes()) {
             out += written.sliced(u.start, u.length);
             continue;
         }
@@ -308,8 +336,12 @@ ParsedUrl parseUrl(QByteArrayView page, qsizetype offset, qsizetype length, Link
     qsizetype headEnd = 0;
     while (headEnd < pathEnd && text[headEnd] != '/' && text[headEnd] != '\\')
         ++headEnd;
-    const QByteArray head = syntax == LinkSyntax::Html ? decodeName(text.first(headEnd), syntax)
-                                                       : text.first(headEnd).toByteArray();
+    QByteArray decodedHead;
+    QByteArrayView head = text.first(headEnd);
+    if (syntax == LinkSyntax::Html && head.contains('&')) {
+        decodedHead = decodeName(head, syntax);
+        head = decodedHead;
+    }
     const qsizetype colon = head.indexOf(':');
     if (colon >= 0) {
         bool scheme = colon > 0 && isAsciiAlpha(static_cast<unsigned char>(head[0]));
@@ -348,12 +380,17 @@ ParsedUrl parseUrl(QByteArrayView page, qsizetype offset, qsizetype length, Link
         UrlSegment seg;
         seg.offset = begin + k;
         seg.length = j - k;
-        seg.name = decodeName(text.sliced(k, j - k), syntax);
-        if (seg.name.isEmpty())
+        seg.written = text.sliced(k, j - k);
+        if (seg.written.contains('%') || (syntax == LinkSyntax::Html && seg.written.contains('&'))) {
+            seg.decoded = decodeName(seg.written, syntax);
+            seg.escaped = true;
+        }
+        const QByteArrayView name = seg.name();
+        if (name.isEmpty())
             seg.kind = UrlSegment::Empty;
-        else if (seg.name == ".")
+        else if (name == ".")
             seg.kind = UrlSegment::Dot;
-        else if (seg.name == "..")
+        else if (name == "..")
             seg.kind = UrlSegment::DotDot;
         url.segments.push_back(std::move(seg));
         if (j >= pathEnd)

@@ -9,6 +9,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QVarLengthArray>
 #include <vector>
 
 namespace tw::links {
@@ -17,8 +18,13 @@ namespace tw::links {
 struct UrlSegment {
     qsizetype offset = 0;   // in the page
     qsizetype length = 0;   // 0 for the empty name after a trailing '/'
-    QByteArray name;        // decoded bytes
+    QByteArrayView written; // the page's bytes of the name
+    QByteArray decoded;     // the name decoded, when it holds escapes or references
+    bool escaped = false;
     enum Kind : unsigned char { Name, Dot, DotDot, Empty } kind = Name;
+
+    // The name's bytes once decoded.
+    QByteArrayView name() const { return escaped ? QByteArrayView(decoded) : written; }
 };
 
 struct ParsedUrl {
@@ -28,7 +34,7 @@ struct ParsedUrl {
         Rooted,     // "/..." from the site's root
         Relative,   // from the page's folder (or its base)
     } kind = SamePage;
-    std::vector<UrlSegment> segments;   // the path's names, in order
+    QVarLengthArray<UrlSegment, 8> segments;   // the path's names, in order
 };
 
 // Where a link's text came from decides how it is decoded: character

@@ -256,7 +256,8 @@ void LinksTest::lowerCaseSiteGetsOnlyItsLinksFixed()
         QCOMPARE(r.kind, LinkReport::Rewrite);
         QVERIFY(r.brokenNow);
     }
-    QCOMPARE(links.reports[0].rewritten, QByteArray("docs/guide.html"));
+    QCOMPARE(links.reports[0].written, QByteArray("DOCS/GUIDE.HTML"));
+    QCOMPARE(links.rewrites, 2);
 }
 
 void LinksTest::editsAreSortedAndDisjoint()
