@@ -16,6 +16,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <ctime>
 #include <unistd.h>
 
@@ -149,9 +150,13 @@ int main(int argc, char **argv)
         tw::exitNow(status);
     }
 
+    // The window is made and given its start without anything happening in
+    // between: the start folder is read from disk once for all its lists.
+    std::optional<tw::ListingReuse> readOnce(std::in_place);
     tw::Form1 window;
     QApplication::setWindowIcon(window.windowIcon());
     window.plainStart();
+    readOnce.reset();
     window.show();
     return app.exec();
 }

@@ -26,6 +26,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <sys/resource.h>
 #include <vector>
 
 namespace {
@@ -35,6 +36,15 @@ qint64 monotonicNs()
     timespec t;
     ::clock_gettime(CLOCK_MONOTONIC, &t);
     return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+// Processor time (user + system) of the ended child processes so far, in ms.
+double childrenCpuMs()
+{
+    rusage u;
+    ::getrusage(RUSAGE_CHILDREN, &u);
+    return (double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3)
+        + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
 }
 
 // One launch; the milliseconds the program reported, or -1.
@@ -90,27 +100,31 @@ double launchPeer(const QString &program, const QStringList &args, const QString
 
 struct Figures {
     double min = -1, median = -1, max = -1;
+    double cpuMedian = -1;   // processor time of the launch, median
 };
 
 Figures series(const char *what, const QString &program, const QStringList &args, const QString &folder, int runs,
                bool peer = false)
 {
-    std::vector<double> ms;
+    std::vector<double> ms, cpu;
     QString note;
     auto once = [&] {
         return peer ? launchPeer(program, args, folder, &note) : launch(program, args, folder, &note);
     };
     once();   // warm the caches once, not counted
     for (int i = 0; i < runs; ++i) {
+        const double before = childrenCpuMs();
         const double t = once();
         if (t < 0)
             return {};
         ms.push_back(t);
+        cpu.push_back(childrenCpuMs() - before);
     }
     std::sort(ms.begin(), ms.end());
-    const Figures f{ms.front(), ms[ms.size() / 2], ms.back()};
-    std::printf("%-44s min %7.1f  median %7.1f  max %7.1f ms   %s%s\n", what, f.min, f.median, f.max,
-                peer ? "" : "window ", qPrintable(note));
+    std::sort(cpu.begin(), cpu.end());
+    const Figures f{ms.front(), ms[ms.size() / 2], ms.back(), cpu[cpu.size() / 2]};
+    std::printf("%-44s min %7.1f  median %7.1f  max %7.1f ms  cpu %6.1f ms   %s%s\n", what, f.min, f.median,
+                f.max, f.cpuMedian, peer ? "" : "window ", qPrintable(note));
     return f;
 }
 
@@ -154,8 +168,11 @@ int main(int argc, char **argv)
     const Figures ls = series(qPrintable(QStringLiteral("ls, ") + bigLabel), QStringLiteral("ls"), {}, large.path(), runs, true);
     if (plainEmpty.median >= 0 && plainBig.median >= 0 && ls.median >= 0) {
         const double extra = plainBig.median - plainEmpty.median;
+        const double extraCpu = plainBig.cpuMedian - plainEmpty.cpuMedian;
         std::printf("  => plain start's extra time in the large folder (medians): %.1f ms; ls: %.1f ms; "
                     "extra / ls %.2f (at most 1 wanted)\n", extra, ls.median, extra / ls.median);
+        std::printf("     in processor time: extra %.1f ms; ls %.1f ms; extra / ls %.2f\n", extraCpu,
+                    ls.cpuMedian, extraCpu / ls.cpuMedian);
     }
     return 0;
 }

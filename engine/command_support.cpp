@@ -72,7 +72,7 @@ QString folderOfWalkedPath(const QString &walked)
     return p.isEmpty() ? walked : p;
 }
 
-QString currentFolderOfChosenDrive(const Surface &s)
+QString currentFolderOfChosenDrive(const NavigationLists &s)
 {
     const QString drive = s.driveText();
     if (drive.isEmpty())

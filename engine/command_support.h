@@ -42,7 +42,7 @@ QString walkedPath(const QString &folder);
 QString folderOfWalkedPath(const QString &walked);
 
 // The current folder of the drive chosen in DiskDrv ("" when unmapped).
-QString currentFolderOfChosenDrive(const Surface &s);
+QString currentFolderOfChosenDrive(const NavigationLists &s);
 
 // One notice (program title) listing names a command left alone because
 // the names cannot be carried as text; nothing when the list is empty.

@@ -1,7 +1,7 @@
 #pragma once
-// What the commands may touch of the main window. Form1 implements it; the
-// commands (engine/, viewer/, info_windows/) know the window only through
-// this interface.
+// What the commands may touch of the main window, in roles. Form1 plays
+// them; the commands (engine/, viewer/, info_windows/) know the window only
+// through them.
 
 #include "filesystem.h"
 #include <QString>
@@ -18,9 +18,13 @@ struct ViewerState;
 // Labels of the label menu that carry the press effect.
 enum class MenuLabel { Label1 = 1, Label2 = 2, Label3 = 3, Label4 = 4, Label5 = 5, Label7 = 7, Label8 = 8 };
 
-class Surface {
+// What the commands may touch of the main window, by role: each command
+// takes the roles it uses. Form1 plays them all (Surface).
+
+// DiskDrv, TreeDir, FileFlb and FilesLbl.
+class NavigationLists {
 public:
-    virtual ~Surface() = default;
+    virtual ~NavigationLists() = default;
 
     // ---- DiskDrv
     // The chosen drive's root in lower case, e.g. "c:\".
@@ -45,8 +49,12 @@ public:
     virtual void setFilePattern(const QString &pattern) = 0;
 
     virtual void repaintFilesLbl() = 0;
+};
 
-    // ---- text1: the exact text, every line with its own terminator.
+// text1: the exact text, every line with its own terminator.
+class TextView {
+public:
+    virtual ~TextView() = default;
     virtual QString text() const = 0;
     virtual void setText(const QString &text) = 0;
     // A text that is likely to be set next (the lowered form of a file just
@@ -54,44 +62,60 @@ public:
     virtual void prepareText(std::function<QString()> makeText) { (void)makeText; }
     // Capacity of text1 in characters.
     virtual qsizetype textCapacity() const = 0;
+};
 
-    // ---- PatternBox (hidden)
-    virtual QString patternBoxText() const = 0;
-
-    // ---- Command1 (progress bar); width in twips
+// Command1 (the progress bar) and the borders of the label menu (the press
+// effect).
+class ProgressAndPress {
+public:
+    virtual ~ProgressAndPress() = default;
+    // Width in twips.
     virtual void showProgress(int twips) = 0;
     virtual void hideProgress() = 0;
-
-    // ---- label menu borders (press effect)
     virtual void setBorder(MenuLabel label, bool single) = 0;
     virtual bool hasBorder(MenuLabel label) const = 0;
+};
 
-    // ---- viewer controls
+// The viewer's controls: the hidden PatternBox, Label9 with bulb_on_9, the
+// hidden lowertxt and save_me, and what the viewer keeps of its file.
+class ViewerControls {
+public:
+    virtual ~ViewerControls() = default;
+    virtual QString patternBoxText() const = 0;
     virtual QString label9Caption() const = 0;
     virtual void setLabel9Caption(const QString &caption) = 0;
     virtual void setLabel9Visible(bool visible) = 0;   // with bulb_on_9
     virtual bool label9Visible() const = 0;
     virtual void hideLowertxtAndSaveMe() = 0;
     virtual ViewerState &viewerState() = 0;
+};
 
-    // ---- the window itself (About box hides and shows it)
-    virtual QWidget *window() = 0;
+// The window itself (the About box hides and shows it; dialogs sit on it).
+class MainWindowRole {
+public:
+    virtual ~MainWindowRole() = default;
+    virtual QWidget *mainWindow() = 0;
+};
+
+// Every role at once, as the main window plays them.
+class Surface : public NavigationLists, public TextView, public ProgressAndPress, public ViewerControls,
+                public MainWindowRole {
 };
 
 // The two refresh sequences.
-void listRefresh(Surface &s);        // TreeDir, FileFlb, TreeDir, FilesLbl
-void shortListRefresh(Surface &s);   // FilesLbl, TreeDir, FileFlb
+void listRefresh(NavigationLists &s);        // TreeDir, FileFlb, TreeDir, FilesLbl
+void shortListRefresh(NavigationLists &s);   // FilesLbl, TreeDir, FileFlb
 
 // The press effect: border, Pause 0.04, the command, border removed.
 template <typename F>
-void pressEffect(Surface &s, MenuLabel label, F &&command);
+void pressEffect(ProgressAndPress &s, MenuLabel label, F &&command);
 
 } // namespace tw
 
 #include "services.h"
 
 template <typename F>
-void tw::pressEffect(Surface &s, MenuLabel label, F &&command)
+void tw::pressEffect(ProgressAndPress &s, MenuLabel label, F &&command)
 {
     s.setBorder(label, true);
     Pause(0.04f);

@@ -53,10 +53,10 @@ void helpCommand(Surface &)
 // brings it back. However else the box is closed (Esc, the window manager),
 // the main window comes back too, so the program never ends up without a
 // window.
-void aboutCommand(Surface &s)
+void aboutCommand(MainWindowRole &s)
 {
     clickCue();
-    QWidget *main = s.window();
+    QWidget *main = s.mainWindow();
     if (main)
         main->hide();
     {
@@ -73,7 +73,7 @@ void aboutCommand(Surface &s)
 void networkDriveCommand(Surface &s, const GioSettings &gio)
 {
     {
-        NetworkDriveDialog dialog(s.window(), gio);
+        NetworkDriveDialog dialog(s.mainWindow(), gio);
         runModal(dialog);
     }
     s.rereadDrives();

@@ -15,7 +15,7 @@ namespace tw {
 const QString &siteAddress();
 
 void helpCommand(Surface &s);            // helpme, Label4, helpbtn
-void aboutCommand(Surface &s);           // about1, Label7
+void aboutCommand(MainWindowRole &s);    // about1, Label7
 void networkDriveCommand(Surface &s, const GioSettings &gio = {});   // Command3, mapnet
 
 // ---- seams (tests replace them; an empty function restores the real one)

@@ -96,9 +96,11 @@ Form1::Form1(QWidget *parent) : QMainWindow(parent), m_viewerState(std::make_uni
 
     resize(designSize());
 
-    // The lists begin at the folder that is current when the window is made.
+    // The lists begin at the folder that is current when the window is made
+    // (read once for both).
     const QString start = fs().currentFolder();
     if (!start.isEmpty()) {
+        const ListingReuse once;
         DiskDrv->setDrive(start.at(0));
         TreeDir->setPath(start);
         if (FileFlb->path() != TreeDir->path())

@@ -60,7 +60,7 @@ public:
     bool label9Visible() const override;
     void hideLowertxtAndSaveMe() override;
     ViewerState &viewerState() override;
-    QWidget *window() override { return this; }
+    QWidget *mainWindow() override { return this; }
 
     // The client area under the menu bar, 9504 x 6936 twips, in pixels: the
     // whole layout, the progress strip along its bottom edge included.

@@ -275,7 +275,7 @@ void save_file(Surface &s)
     bareClickCue();
 }
 
-void go_to_appPath(Surface &s)
+void go_to_appPath(NavigationLists &s)
 {
     const QString appFolder = fs().applicationFolder();
     // The lists are pointed at the folder anyway; a failure to make it
@@ -307,7 +307,7 @@ void clearCommand(Surface &s)
     s.setBorder(MenuLabel::Label5, false);
 }
 
-void lowertxtCommand(Surface &s)
+void lowertxtCommand(TextView &s)
 {
     clickCue();
     s.setText(lowered(s.text()));
@@ -319,7 +319,7 @@ QString patternBoxKey(const QString &typed)
     return lowered(typed);
 }
 
-void patternBoxLostFocus(Surface &s, const QString &boxText)
+void patternBoxLostFocus(NavigationLists &s, const QString &boxText)
 {
     QString pattern = boxText.isEmpty() ? QStringLiteral("*.*") : boxText;
     const qsizetype blank = pattern.indexOf(QLatin1Char(' '));
@@ -330,7 +330,7 @@ void patternBoxLostFocus(Surface &s, const QString &boxText)
     s.setFilePattern(pattern);
 }
 
-void text1Drop(Surface &s, const QString *droppedTextBoxText)
+void text1Drop(TextView &s, const QString *droppedTextBoxText)
 {
     if (droppedTextBoxText)
         s.setText(*droppedTextBoxText);

@@ -25,13 +25,13 @@ void openForViewing(Surface &s, OpenVariant variant = OpenVariant::Command);
 
 void lowerStep(Surface &s);        // Label9 / bulb_on_9
 void save_file(Surface &s);        // save_me
-void go_to_appPath(Surface &s);
+void go_to_appPath(NavigationLists &s);
 void clearCommand(Surface &s);     // Label5, clearme, lamps: press effect on Label5 included
-void lowertxtCommand(Surface &s);  // hidden lowertxt
+void lowertxtCommand(TextView &s);  // hidden lowertxt
 
 // Hidden PatternBox and text1 drag handlers.
 QString patternBoxKey(const QString &typed);                 // the character the box takes
-void patternBoxLostFocus(Surface &s, const QString &boxText);
-void text1Drop(Surface &s, const QString *droppedTextBoxText);
+void patternBoxLostFocus(NavigationLists &s, const QString &boxText);
+void text1Drop(TextView &s, const QString *droppedTextBoxText);
 
 } // namespace tw

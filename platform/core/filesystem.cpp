@@ -904,9 +904,82 @@ std::optional<std::vector<FolderEntry>> FileSystem::listFolder(const QString &fo
     return listHostFolder(r.host.full(), err, what);
 }
 
+// ---------------------------------------------------------- listing reuse
+
+namespace {
+
+struct ReusedListing {
+    std::optional<std::vector<FolderEntry>> entries;
+    int err = 0;
+};
+
+// The folders read while a ListingReuse lives (this thread only).
+struct ListingReuseState {
+    int depth = 0;
+    std::vector<std::pair<QByteArray, ReusedListing>> listings;   // a few folders at most
+};
+
+ListingReuseState &listingReuse()
+{
+    thread_local ListingReuseState state;
+    return state;
+}
+
+std::optional<std::vector<FolderEntry>> readHostFolder(const QByteArray &hostFolder, int *err,
+                                                       FileSystem::Listing what);
+
+} // namespace
+
+ListingReuse::ListingReuse()
+{
+    ++listingReuse().depth;
+}
+
+ListingReuse::~ListingReuse()
+{
+    ListingReuseState &state = listingReuse();
+    if (--state.depth == 0)
+        state.listings.clear();
+}
+
+void fsdetail::forgetListings()
+{
+    listingReuse().listings.clear();
+}
+
 std::optional<std::vector<FolderEntry>> FileSystem::listHostFolder(const QByteArray &hostFolder, int *err,
                                                                    Listing what)
 {
+    ListingReuseState &state = listingReuse();
+    if (state.depth == 0)
+        return readHostFolder(hostFolder, err, what);
+    auto it = std::find_if(state.listings.begin(), state.listings.end(),
+                           [&hostFolder](const auto &l) { return l.first == hostFolder; });
+    if (it == state.listings.end()) {
+        ReusedListing read;
+        read.entries = readHostFolder(hostFolder, &read.err, Listing::All);
+        state.listings.emplace_back(hostFolder, std::move(read));
+        it = state.listings.end() - 1;
+    }
+    const ReusedListing &listing = it->second;
+    if (err)
+        *err = listing.err;
+    if (!listing.entries || what == Listing::All)
+        return listing.entries;
+    std::vector<FolderEntry> folders;
+    for (const FolderEntry &e : *listing.entries) {
+        if (e.isFolder())
+            folders.push_back(e);
+    }
+    return folders;
+}
+
+namespace {
+
+std::optional<std::vector<FolderEntry>> readHostFolder(const QByteArray &hostFolder, int *err,
+                                                       FileSystem::Listing what)
+{
+    using Listing = FileSystem::Listing;
     const UniqueDir dir = openDir(UniqueFd(::open(hostFolder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)));
     if (!dir) {
         if (err)
@@ -979,6 +1052,8 @@ std::optional<std::vector<FolderEntry>> FileSystem::listHostFolder(const QByteAr
         *err = 0;
     return out;
 }
+
+} // namespace
 
 // ====================================================================
 // Application folder

@@ -163,6 +163,19 @@ private:
 
 inline FileSystem &fs() { return FileSystem::instance(); }
 
+// While one lives, each folder is read from disk once on this thread: the
+// later listings of the same folder give what the first read found (a
+// rename made meanwhile drops them). For a sequence of steps that refresh
+// several lists of one folder with nothing happening in between, such as
+// the list refresh, so that the folder is not read again for each list.
+class ListingReuse {
+public:
+    ListingReuse();
+    ~ListingReuse();
+    ListingReuse(const ListingReuse &) = delete;
+    ListingReuse &operator=(const ListingReuse &) = delete;
+};
+
 // DOS wildcard match: "*.*" matches every name; '*' and '?' as usual; case
 // ignored. Several patterns may be given separated by ';' ("*.htm;*.html");
 // an empty pattern matches every name.

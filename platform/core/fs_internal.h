@@ -44,6 +44,9 @@ Resolution resolveDrivePath(const FileSystem &fs, const QString &path, bool must
 // "a" + "/" + "b", without doubling the '/' of the host root.
 QByteArray joinHost(const QByteArray &folder, const QByteArray &name);
 
+// Drops the listings a ListingReuse keeps: a rename has changed a folder.
+void forgetListings();
+
 RenameError errorFromErrno(int e);
 QString errnoText(int e);
 

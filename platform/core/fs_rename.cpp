@@ -309,6 +309,7 @@ QString quoted(const QString &s) { return QLatin1Char('"') + s + QLatin1Char('"'
 RenameResult renameInFolder(const QByteArray &folder, const QByteArray &oldName,
                             const QByteArray &newName, RenameSyscalls *sys)
 {
+    fsdetail::forgetListings();
     Outcome o = renameCore(folder, oldName, newName, sys);
     if (!o.result.ok()) {
         o.result.detail = QStringLiteral("Cannot rename ") + quoted(displayName(oldName)) + QStringLiteral(" to ")
@@ -411,6 +412,7 @@ RenameResult FileSystem::rename(const QString &oldPath, const QString &newPath, 
     if (newName.isEmpty())
         return fail(RenameError::BadPath, QStringLiteral("the new name cannot be used"));
 
+    fsdetail::forgetListings();
     Outcome o = renameCore(old.host.folder, old.host.name, newName, sys);
     if (o.result.ok())
         return o.result;

@@ -82,7 +82,7 @@ public:
     bool label9Visible() const override { return w.label9Visible(); }
     void hideLowertxtAndSaveMe() override { w.hideLowertxtAndSaveMe(); }
     ViewerState &viewerState() override { return w.viewerState(); }
-    QWidget *window() override { return w.window(); }
+    QWidget *mainWindow() override { return w.mainWindow(); }
 };
 
 // One test's world. Create it in init(), drop it in cleanup().
