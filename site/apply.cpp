@@ -4,6 +4,8 @@
 #include "journal.h"
 #include "plan.h"
 
+#include <QHash>
+
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
@@ -98,6 +100,9 @@ struct Runner {
     int rootFd;
     qint64 total = 0;
     qint64 stepsRun = 0;
+    // Files and links replaced by a rewrite or a relink: their new inode
+    // numbers, by path, so that their renames still know them.
+    QHash<QByteArray, std::uint64_t> replaced;
 
     void progress(bool force = false)
     {
@@ -167,9 +172,33 @@ struct Runner {
             return leave(step, true, Op::Edit, edit.path, {}, error);
         if (const int e = replaceFileAt(folderFd.get(), name, out, st))
             return leave(step, true, Op::Edit, edit.path, {}, QStringLiteral("cannot write it: ") + errnoText(e));
+        noteReplaced(folderFd.get(), name, edit.path);
         journal.done(step);
         ++result.done;
         outcome(Op::Edit, Status::Done, edit.path, {}, edit.reason);
+    }
+
+    void noteReplaced(int folderFd, const QByteArray &name, const QByteArray &path)
+    {
+        struct stat st;
+        if (::fstatat(folderFd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+            replaced.insert(path, st.st_ino);
+    }
+
+    bool sameEntry(const Tree::Entry &e, const Listing::Item &now, const QByteArray &folder, QByteArrayView name) const
+    {
+        if (now.type != DT_UNKNOWN && kindOfType(now.type) != e.kind)
+            return false;
+        if (now.inode == e.inode)
+            return true;
+        if (replaced.isEmpty())
+            return false;
+        QByteArray path = folder;
+        if (!path.isEmpty())
+            path += '/';
+        path += name;
+        auto it = replaced.constFind(path);
+        return it != replaced.cend() && *it == now.inode;
     }
 
     void relink(int step, const Relink &link)
@@ -185,6 +214,7 @@ struct Runner {
                          QStringLiteral("the link changed since it was read"));
         if (const int e = replaceSymlinkAt(folderFd.get(), name, link.newTarget))
             return leave(step, true, Op::Relink, link.path, link.newTarget, errnoText(e));
+        noteReplaced(folderFd.get(), name, link.path);
         journal.done(step);
         ++result.done;
         outcome(Op::Relink, Status::Done, link.path, link.newTarget);
@@ -228,7 +258,9 @@ struct Runner {
                 const QByteArrayView newName = plan.newNameView(r);
                 ++stepsRun;
                 if (!listed) {
-                    leave(step, openErrno != ENOENT, Op::Rename, joined(from, oldName), joined(to, newName),
+                    // Gone, or turned into something that is not a folder:
+                    // changed since the scan. Anything else is a failure.
+                    leave(step, openErrno != ENOENT && openErrno != ELOOP && openErrno != ENOTDIR, Op::Rename, joined(from, oldName), joined(to, newName),
                           QStringLiteral("cannot open its folder: ") + errnoText(openErrno));
                     continue;
                 }
@@ -239,8 +271,7 @@ struct Runner {
                 QString why;
                 if (!now)
                     why = QStringLiteral("it was removed or renamed since it was read");
-                else if (now->inode != e.inode
-                         || (now->type != DT_UNKNOWN && kindOfType(now->type) != e.kind))
+                else if (!sameEntry(e, *now, from, oldName))
                     why = QStringLiteral("it was replaced since it was read");
                 else if (listing.contains(newName))
                     why = QStringLiteral("another entry took the name \"%1\" since it was read").arg(shownPath(newName.toByteArray()));
@@ -307,7 +338,7 @@ ApplyResult apply(const Plan &plan, const Callbacks &callbacks, JournalWriter *j
         return result;
     }
     Fd rootCloser(rootFd);
-    Runner run{plan, callbacks, *journal, result, rootFd};
+    Runner run{plan, callbacks, *journal, result, rootFd, 0, 0, {}};
     run.total = plan.changeCount();
     run.progress(true);
 
