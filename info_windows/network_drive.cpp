@@ -57,6 +57,7 @@ NetworkDriveDialog::NetworkDriveDialog(QWidget *parent, const GioSettings &gio) 
 {
     setObjectName(QStringLiteral("NetworkDriveDialog"));
     setWindowTitle(QStringLiteral("Map Network Drive"));
+    setAccessibleName(windowTitle());
     setModal(true);
 
     auto *intro = new QLabel(QStringLiteral(

@@ -76,6 +76,7 @@ Form1::Form1(QWidget *parent) : QMainWindow(parent), m_viewerState(std::make_uni
     initAssets();
     setObjectName(u"Form1"_s);
     setWindowTitle(u"Tarnwick, Beta Retail Version"_s);
+    setAccessibleName(windowTitle());
     QIcon icon;
     for (const char *file : {":/tarnwick/icons/tarnwick16.png", ":/tarnwick/icons/tarnwick32.png",
                              ":/tarnwick/icons/tarnwick.png"})
@@ -165,6 +166,7 @@ void Form1::buildLists()
     DiskDrv->setFont(faceFont(Face::MsSansSerif, 7.8));
     info::setColours(DiskDrv, Qt::black, QColor(0xC0, 0xC0, 0xC0), info::ColourScope::Control);
     DiskDrv->setToolTip(u"Change your drive letter here"_s);
+    DiskDrv->setAccessibleName(u"Drives"_s);
 
     TreeDir = new FolderList(client);
     TreeDir->setObjectName(u"TreeDir"_s);
@@ -172,6 +174,7 @@ void Form1::buildLists()
     TreeDir->setFont(faceFont(Face::MsSansSerif, 7.8));
     info::setColours(TreeDir, QColor(), QColor(0xE0, 0xE0, 0xE0), info::ColourScope::Control);
     TreeDir->setToolTip(u"Double click to open this folder"_s);
+    TreeDir->setAccessibleName(u"Folders"_s);
 
     FileFlb = new FileList(client);
     FileFlb->setObjectName(u"FileFlb"_s);
@@ -179,6 +182,7 @@ void Form1::buildLists()
     FileFlb->setFont(faceFont(Face::MsSansSerif, 7.8));
     info::setColours(FileFlb, QColor(), QColor(0xE0, 0xE0, 0xE0), info::ColourScope::Control);
     FileFlb->setToolTip(u"Double click a file to change it to lower case.   RIGHT click a file to view it!"_s);
+    FileFlb->setAccessibleName(u"Files"_s);
 
     text1 = new TextBox(client);
     text1->setObjectName(u"text1"_s);
@@ -188,6 +192,11 @@ void Form1::buildLists()
     text1->setLineWrapMode(QPlainTextEdit::NoWrap);
     text1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     text1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    text1->setAccessibleName(u"Text"_s);
+    // Tab moves on to the next control, as in the text boxes of the
+    // platform the program comes from; a tab typed here would also edit the
+    // file being viewed.
+    text1->setTabChangesFocus(true);
     text1->setExactText(u"Click a file ONCE, then on the menu, select Open File to view. \r\n"_s);
 
     auto *label10 = new ClickLabel(client);
@@ -217,6 +226,7 @@ void Form1::buildLists()
     Command1->setGeometry(info::twipsRect(0, 6720, 135, 255));
     Command1->setFlat(true);
     Command1->setFocusPolicy(Qt::NoFocus);
+    Command1->setAccessibleName(u"Progress"_s);
     Command1->setStyleSheet(u"QPushButton { background-color: #0000FF; border: none; }"_s);
     Command1->hide();
 }
@@ -234,6 +244,7 @@ void Form1::buildLabelMenu()
         l->setPixmap(picture);
         l->setScaledContents(true);
         l->setVisible(visible);
+        l->setActsAsButton(true);   // pressed, it runs its label's click
         return l;
     };
 
@@ -276,22 +287,29 @@ void Form1::buildLabelMenu()
         info::setColours(label, r.colour, Qt::white, info::ColourScope::Control);
         label->setFrameShape(QFrame::NoFrame);
         label->setVisible(r.visible);
+        // Reached by Tab and by assistive technology, pressed with Space or
+        // Enter, as a button is.
+        label->setActsAsButton(true);
+        label->setFocusPolicy(Qt::TabFocus);
         m_labels[r.number] = label;
 
         const QString n = QString::number(r.number);
         if (r.number == 6) {
             lamp(u"bulb_on_6"_s, on, 9480, r.lampTop, false);   // no Click
             auto *twin = lamp(u"bulb_off_6"_s, off, 9240, r.lampTop, false);
+            twin->setNamedBy(label);
             connect(twin, &ClickLabel::clicked, label, &ClickLabel::clicked);
             continue;
         }
         auto *bulbOn = lamp(u"bulb_on_"_s + n, on, 0, r.lampTop, r.visible);
+        bulbOn->setNamedBy(label);
         connect(bulbOn, &ClickLabel::clicked, label, &ClickLabel::clicked);
         if (r.number == 9) {
             m_bulbOn9 = bulbOn;
             continue;
         }
         auto *bulbOff = lamp(u"bulb_off_"_s + n, off, 0, r.lampTop, false);
+        bulbOff->setNamedBy(label);
         connect(bulbOff, &ClickLabel::clicked, label, &ClickLabel::clicked);
     }
 }

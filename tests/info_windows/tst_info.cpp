@@ -9,6 +9,7 @@
 #include "lists.h"
 #include "testsupport.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QFile>
@@ -17,8 +18,10 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTimer>
+#include <QPointer>
 #include <QUrl>
 #include <QtTest>
+#include <functional>
 #include <memory>
 
 using namespace tw;
@@ -227,6 +230,11 @@ void TestInfo::helpWindowLook()
     Form2 *help = Form2::existing();
     QVERIFY(help);
     QCOMPARE(help->windowTitle(), QStringLiteral("Tarnwick HelP ScreeN"));
+    // To a screen reader: a window, named by its title.
+    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(help);
+    QVERIFY(iface);
+    QCOMPARE(iface->role(), QAccessible::Window);
+    QCOMPARE(iface->text(QAccessible::Name), QStringLiteral("Tarnwick HelP ScreeN"));
     QCOMPARE(help->size(), QSize(633, 464));
     QCOMPARE(help->minimumSize(), help->maximumSize());
     QVERIFY(!help->windowIcon().isNull());
@@ -474,6 +482,11 @@ void TestInfo::aboutLook()
         QVERIFY(box);
         QVERIFY(d.isModal());
         QVERIFY(d.windowFlags().testFlag(Qt::FramelessWindowHint));
+        // No title bar, but a name for screen readers; the link a button.
+        QCOMPARE(QAccessible::queryAccessibleInterface(&d)->text(QAccessible::Name), QStringLiteral("About Tarnwick"));
+        QAccessibleInterface *link = QAccessible::queryAccessibleInterface(box->Label5);
+        QCOMPARE(link->role(), QAccessible::Button);
+        QVERIFY(link->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
         QCOMPARE(d.size(), QSize(490, 299));
         QCOMPARE(d.minimumSize(), d.maximumSize());
         QCOMPARE(d.palette().color(QPalette::Window), QColor(0x80, 0x80, 0x80));
