@@ -162,7 +162,8 @@ int main(int argc, char **argv)
     }
 
     // The window is made and given its start without anything happening in
-    // between: the start folder is read from disk once for all its lists.
+    // between: the folder its lists begin at is read from disk once for all
+    // of them.
     std::optional<tw::ListingReuse> readOnce(std::in_place);
     tw::Form1 window;
     QApplication::setWindowIcon(window.windowIcon());

@@ -10,8 +10,9 @@
 // it prints the time at which its first window is exposed and ends there, so
 // nothing is renamed.
 //
-// A plain start shows the folder it was started in: it is timed in an empty
-// folder and in one of `bigFiles` files (100000 by default), and beside it,
+// A plain start shows the root of drive c:; with c: mapped to the folder
+// (TARNWICK_DRIVES) it is timed in an empty folder and in one of `bigFiles`
+// files (100000 by default), and beside it,
 // in the same run, `ls` lists and sorts that folder (launch to exit, its
 // output read through a pipe). The plain start's extra time in the big
 // folder should be at most what `ls` takes.
@@ -48,7 +49,8 @@ double childrenCpuMs()
 }
 
 // One launch; the milliseconds the program reported, or -1.
-double launch(const QString &program, const QStringList &args, const QString &folder, QString *title)
+double launch(const QString &program, const QStringList &args, const QString &folder, QString *title,
+              const QString &drives = QString())
 {
     QProcess p;
     p.setProgram(program);
@@ -56,6 +58,8 @@ double launch(const QString &program, const QStringList &args, const QString &fo
     p.setWorkingDirectory(folder);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("TARNWICK_NO_SOUND"), QStringLiteral("1"));
+    if (!drives.isEmpty())
+        env.insert(QStringLiteral("TARNWICK_DRIVES"), drives);
     env.insert(QStringLiteral("TARNWICK_STARTUP_PROBE"), QString::number(monotonicNs()));
     p.setProcessEnvironment(env);
     p.start();
@@ -104,12 +108,12 @@ struct Figures {
 };
 
 Figures series(const char *what, const QString &program, const QStringList &args, const QString &folder, int runs,
-               bool peer = false)
+               bool peer = false, const QString &drives = QString())
 {
     std::vector<double> ms, cpu;
     QString note;
     auto once = [&] {
-        return peer ? launchPeer(program, args, folder, &note) : launch(program, args, folder, &note);
+        return peer ? launchPeer(program, args, folder, &note) : launch(program, args, folder, &note, drives);
     };
     once();   // warm the caches once, not counted
     for (int i = 0; i < runs; ++i) {
@@ -163,8 +167,13 @@ int main(int argc, char **argv)
     for (int i = 0; i < bigFiles; ++i)
         QFile(large.filePath(QStringLiteral("PAGE_%1.HTM").arg(i, 6, 10, QLatin1Char('0')))).open(QIODevice::WriteOnly);
     const QString bigLabel = QStringLiteral("folder with %1 files").arg(bigFiles);
-    const Figures plainEmpty = series("plain start, empty folder", program, {}, empty.path(), runs);
-    const Figures plainBig = series(qPrintable(QStringLiteral("plain start, ") + bigLabel), program, {}, large.path(), runs);
+    // A plain start shows the root of the first drive: c: is mapped to the
+    // folder (z: to "/", where the application folder is).
+    auto drivesAt = [](const QString &folder) { return QStringLiteral("c=%1;z=/").arg(folder); };
+    const Figures plainEmpty = series("plain start, empty folder", program, {}, empty.path(), runs, false,
+                                      drivesAt(empty.path()));
+    const Figures plainBig = series(qPrintable(QStringLiteral("plain start, ") + bigLabel), program, {}, large.path(),
+                                    runs, false, drivesAt(large.path()));
     const Figures ls = series(qPrintable(QStringLiteral("ls, ") + bigLabel), QStringLiteral("ls"), {}, large.path(), runs, true);
     if (plainEmpty.median >= 0 && plainBig.median >= 0 && ls.median >= 0) {
         const double extra = plainBig.median - plainEmpty.median;

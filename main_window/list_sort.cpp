@@ -2,14 +2,19 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <string>
 
 namespace tw {
 
 QString naturalSortKey(const QString &name)
 {
     const qsizetype n = name.size();
-    QString key;
-    key.reserve(n + 8);
+    // Written through a pointer into room for the longest key: a run of
+    // digits grows by two units at most, a folded character stays within
+    // its two units.
+    QString key(2 * n + 2, Qt::Uninitialized);
+    char16_t *out = reinterpret_cast<char16_t *>(key.data());
+    char16_t *const begin = out;
     const QChar *s = name.constData();
     qsizetype i = 0;
     while (i < n) {
@@ -22,30 +27,34 @@ QString naturalSortKey(const QString &name)
             while (first < i && s[first].unicode() == u'0')
                 ++first;
             const qsizetype digits = i - first;
-            key += QLatin1Char('0');
+            *out++ = u'0';
             // A run longer than any number anyone writes still sorts after
             // shorter ones; the count stays clear of the surrogate range.
-            key += QChar(char16_t(std::min<qsizetype>(digits + 1, 0xD000)));
-            key.append(s + first, digits);
+            *out++ = char16_t(std::min<qsizetype>(digits + 1, 0xD000));
+            for (qsizetype k = first; k < i; ++k)
+                *out++ = s[k].unicode();
+            continue;
+        }
+        if (c < 0x80) {
+            *out++ = char16_t(c >= u'A' && c <= u'Z' ? c + 32 : c);
+            ++i;
             continue;
         }
         if (QChar::isHighSurrogate(c) && i + 1 < n && s[i + 1].isLowSurrogate()) {
             const char32_t folded = QChar::toCaseFolded(QChar::surrogateToUcs4(c, s[i + 1].unicode()));
             if (QChar::requiresSurrogates(folded)) {
-                key += QChar(QChar::highSurrogate(folded));
-                key += QChar(QChar::lowSurrogate(folded));
+                *out++ = QChar::highSurrogate(folded);
+                *out++ = QChar::lowSurrogate(folded);
             } else {
-                key += QChar(char16_t(folded));
+                *out++ = char16_t(folded);
             }
             i += 2;
             continue;
         }
-        if (c < 0x80)
-            key += QChar(char16_t(c >= u'A' && c <= u'Z' ? c + 32 : c));
-        else
-            key += QChar(char16_t(QChar::toCaseFolded(char32_t(c))));
+        *out++ = char16_t(QChar::toCaseFolded(char32_t(c)));
         ++i;
     }
+    key.truncate(out - begin);
     return key;
 }
 
@@ -68,9 +77,15 @@ void sortEntries(std::vector<FolderEntry> &entries)
     for (std::size_t i = 0; i < entries.size(); ++i)
         items.push_back(Item{naturalSortKey(entries[i].name), std::uint32_t(i)});
     std::sort(items.begin(), items.end(), [&entries](const Item &x, const Item &y) {
-        const int c = x.key.compare(y.key, Qt::CaseSensitive);
+        // Plain code-unit order, as QString::compare with case, inline.
+        const qsizetype xn = x.key.size(), yn = y.key.size();
+        const int c = std::char_traits<char16_t>::compare(reinterpret_cast<const char16_t *>(x.key.constData()),
+                                                          reinterpret_cast<const char16_t *>(y.key.constData()),
+                                                          size_t(std::min(xn, yn)));
         if (c != 0)
             return c < 0;
+        if (xn != yn)
+            return xn < yn;
         return entries[x.index].raw < entries[y.index].raw;
     });
     std::vector<FolderEntry> sorted;
