@@ -1,0 +1,333 @@
+#include "apply.h"
+
+#include "fsutil.h"
+#include "journal.h"
+#include "plan.h"
+
+#include <cerrno>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tw::site {
+
+using namespace fsutil;
+
+namespace {
+
+QByteArray joined(const QByteArray &folder, QByteArrayView name)
+{
+    if (folder.isEmpty())
+        return name.toByteArray();
+    QByteArray out;
+    out.reserve(folder.size() + 1 + name.size());
+    out += folder;
+    out += '/';
+    out += name;
+    return out;
+}
+
+QByteArray hostPath(const QByteArray &root, const QByteArray &relative)
+{
+    if (relative.isEmpty())
+        return root;
+    return root.endsWith('/') ? root + relative : root + '/' + relative;
+}
+
+std::pair<QByteArray, QByteArray> splitPath(const QByteArray &path)
+{
+    const qsizetype slash = path.lastIndexOf('/');
+    if (slash < 0)
+        return {QByteArray(), path};
+    return {path.left(slash), path.mid(slash + 1)};
+}
+
+Kind kindOfType(unsigned char type)
+{
+    switch (type) {
+    case DT_DIR: return Kind::Folder;
+    case DT_REG: return Kind::File;
+    case DT_LNK: return Kind::Symlink;
+    case DT_UNKNOWN: return Kind::Other;   // not comparable
+    default: return Kind::Other;
+    }
+}
+
+// The open folders from the site down to the folder of the current group.
+// Groups come in post-order, so consecutive groups share most of the way:
+// only the part that differs is opened again, one name at a time, never
+// through a symbolic link. No path is resolved from the root per entry.
+class FolderChain {
+public:
+    FolderChain(const Tree &tree, int rootFd) : m_tree(tree), m_rootFd(rootFd) {}
+    ~FolderChain()
+    {
+        for (const auto &[entry, fd] : m_open)
+            ::close(fd);
+    }
+
+    int open(std::uint32_t folder)
+    {
+        std::vector<std::uint32_t> way;
+        for (std::uint32_t at = folder; at != 0; at = m_tree.entry(at).parent)
+            way.push_back(at);
+        std::reverse(way.begin(), way.end());
+        size_t common = 0;
+        while (common < way.size() && common < m_open.size() && m_open[common].first == way[common])
+            ++common;
+        while (m_open.size() > common) {
+            ::close(m_open.back().second);
+            m_open.pop_back();
+        }
+        for (size_t i = common; i < way.size(); ++i) {
+            const int parentFd = m_open.empty() ? m_rootFd : m_open.back().second;
+            const QByteArray name = m_tree.name(way[i]);
+            const int fd = ::openat(parentFd, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (fd < 0)
+                return -1;
+            m_open.emplace_back(way[i], fd);
+        }
+        return m_open.empty() ? m_rootFd : m_open.back().second;
+    }
+
+private:
+    const Tree &m_tree;
+    int m_rootFd;
+    std::vector<std::pair<std::uint32_t, int>> m_open;
+};
+
+struct Runner {
+    const Plan &plan;
+    const Callbacks &cb;
+    JournalWriter &journal;
+    ApplyResult &result;
+    int rootFd;
+    qint64 total = 0;
+    qint64 stepsRun = 0;
+
+    void progress(bool force = false)
+    {
+        if (cb.progress && (force || (stepsRun & 255) == 0))
+            cb.progress(stepsRun, total);
+    }
+
+    void outcome(Op op, Status status, QByteArray from, QByteArray to, const QString &reason = {})
+    {
+        if (!cb.outcome)
+            return;
+        Outcome o;
+        o.op = op;
+        o.status = status;
+        o.from = std::move(from);
+        o.to = std::move(to);
+        o.reason = reason;
+        cb.outcome(o);
+    }
+
+    void leave(int step, bool failed, Op op, const QByteArray &from, const QByteArray &to, const QString &reason)
+    {
+        journal.left(step, failed, reason);
+        if (failed)
+            ++result.failed;
+        else
+            ++result.left;
+        outcome(op, failed ? Status::Failed : Status::Left, from, to, reason);
+    }
+
+    void rewrite(int step, const FileEdit &edit)
+    {
+        const auto [folder, name] = splitPath(edit.path);
+        Fd folderFd(openFolderAt(rootFd, folder));
+        if (!folderFd.valid())
+            return leave(step, true, Op::Edit, edit.path, {}, QStringLiteral("cannot open its folder: ") + errnoText(errno));
+        QByteArray bytes;
+        struct stat st;
+        if (!readFileAt(folderFd.get(), name, &bytes, &st)) {
+            const int e = errno;
+            return leave(step, e != ENOENT && e != ELOOP && e != EINVAL, Op::Edit, edit.path, {},
+                         e == ENOENT ? QStringLiteral("the file is gone since it was read")
+                                     : QStringLiteral("cannot read it: ") + errnoText(e));
+        }
+        const qint64 mtimeNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+        bool same = (edit.size < 0 || edit.size == qint64(bytes.size())) && (edit.mtimeNs < 0 || edit.mtimeNs == mtimeNs);
+        QByteArray out;
+        out.reserve(bytes.size());
+        qint64 at = 0;
+        for (const ByteEdit &b : edit.edits) {
+            if (!same)
+                break;
+            if (b.offset < at || b.offset + b.original.size() > bytes.size()
+                || QByteArrayView(bytes).sliced(b.offset, b.original.size()) != b.original) {
+                same = false;
+                break;
+            }
+            out += QByteArrayView(bytes).sliced(at, b.offset - at);
+            out += b.replacement;
+            at = b.offset + b.original.size();
+        }
+        if (!same)
+            return leave(step, false, Op::Edit, edit.path, {}, QStringLiteral("the file changed since it was read"));
+        out += QByteArrayView(bytes).sliced(at);
+        QString error;
+        if (!journal.beginRewrite(step, bytes, out, &error))
+            return leave(step, true, Op::Edit, edit.path, {}, error);
+        if (const int e = replaceFileAt(folderFd.get(), name, out, st))
+            return leave(step, true, Op::Edit, edit.path, {}, QStringLiteral("cannot write it: ") + errnoText(e));
+        journal.done(step);
+        ++result.done;
+        outcome(Op::Edit, Status::Done, edit.path, {}, edit.reason);
+    }
+
+    void relink(int step, const Relink &link)
+    {
+        const auto [folder, name] = splitPath(link.path);
+        Fd folderFd(openFolderAt(rootFd, folder));
+        QByteArray target;
+        if (!folderFd.valid() || !readSymlinkAt(folderFd.get(), name, &target))
+            return leave(step, false, Op::Relink, link.path, link.newTarget,
+                         QStringLiteral("the link is gone since it was read"));
+        if (target != link.oldTarget)
+            return leave(step, false, Op::Relink, link.path, link.newTarget,
+                         QStringLiteral("the link changed since it was read"));
+        if (const int e = replaceSymlinkAt(folderFd.get(), name, link.newTarget))
+            return leave(step, true, Op::Relink, link.path, link.newTarget, errnoText(e));
+        journal.done(step);
+        ++result.done;
+        outcome(Op::Relink, Status::Done, link.path, link.newTarget);
+    }
+
+    void renames(int firstStep)
+    {
+        const Tree &tree = plan.tree;
+        FolderChain chain(tree, rootFd);
+        Listing listing;
+        int step = firstStep;
+        for (const RenameGroup &g : plan.groups) {
+            if (cb.cancelled()) {
+                result.cancelled = true;
+                return;
+            }
+            const QByteArray from = tree.path(g.folder);
+            const QByteArray to = plan.finalPath(g.folder);
+            const int fd = chain.open(g.folder);
+            const bool listed = fd >= 0 && listing.read(fd);
+            const int openErrno = errno;
+            for (std::uint32_t i = g.first; i < g.first + g.count; ++i, ++step) {
+                if (cb.cancelled()) {
+                    result.cancelled = true;
+                    return;
+                }
+                const Rename &r = plan.renames[i];
+                const QByteArrayView oldName = tree.nameView(r.entry);
+                const QByteArrayView newName = plan.newNameView(r);
+                ++stepsRun;
+                if (!listed) {
+                    leave(step, openErrno != ENOENT, Op::Rename, joined(from, oldName), joined(to, newName),
+                          QStringLiteral("cannot open its folder: ") + errnoText(openErrno));
+                    continue;
+                }
+                // The entry read by the scan must still be there, the same
+                // entry of the same kind.
+                const Tree::Entry &e = tree.entry(r.entry);
+                const Listing::Item *now = listing.find(oldName);
+                QString why;
+                if (!now)
+                    why = QStringLiteral("it was removed or renamed since it was read");
+                else if (now->inode != e.inode
+                         || (now->type != DT_UNKNOWN && kindOfType(now->type) != e.kind))
+                    why = QStringLiteral("it was replaced since it was read");
+                else if (listing.contains(newName))
+                    why = QStringLiteral("another entry took the name \"%1\" since it was read").arg(shownPath(newName.toByteArray()));
+                if (!why.isEmpty()) {
+                    leave(step, false, Op::Rename, joined(from, oldName), joined(to, newName), why);
+                    progress();
+                    continue;
+                }
+                QString detail;
+                const QByteArray oldBytes = oldName.toByteArray();
+                const QByteArray newBytes = newName.toByteArray();
+                const int err = renameEntry(fd, hostPath(tree.root, from), oldBytes, newBytes, &detail);
+                if (err) {
+                    leave(step, err != EEXIST && err != ENOENT, Op::Rename, joined(from, oldName), joined(to, newName),
+                          detail);
+                } else {
+                    listing.rename(oldName, newName);
+                    journal.done(step);
+                    ++result.done;
+                    if (cb.outcome)
+                        outcome(Op::Rename, Status::Done, joined(from, oldName), joined(to, newName));
+                }
+                progress();
+            }
+        }
+    }
+};
+
+} // namespace
+
+ApplyResult apply(const Plan &plan, const Callbacks &callbacks, JournalWriter *journalIn)
+{
+    ApplyResult result;
+    result.left = plan.leftCount();
+    if (plan.changeCount() == 0)
+        return result;
+
+    std::unique_ptr<JournalWriter> own;
+    JournalWriter *journal = journalIn;
+    if (!journal) {
+        QByteArray options = plan.options.folders ? "folders" : "";
+        if (!plan.fileEdits.isEmpty() || !plan.relinks.isEmpty())
+            options += options.isEmpty() ? "links" : ",links";
+        own = JournalWriter::begin(plan.tree.root, "tarnwick-site", options, &result.error);
+        if (!own)
+            return result;
+        journal = own.get();
+    }
+    const int firstRename = journal->addPlan(plan);
+    if (!journal->startSteps(&result.error))
+        return result;
+    result.journal = journal->file();
+
+    const int rootFd = ::open(plan.tree.root.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (rootFd < 0) {
+        result.error = QStringLiteral("cannot open %1: %2").arg(shownPath(plan.tree.root), errnoText(errno));
+        journal->finish();
+        return result;
+    }
+    Fd rootCloser(rootFd);
+    Runner run{plan, callbacks, *journal, result, rootFd};
+    run.total = plan.changeCount();
+    run.progress(true);
+
+    int step = 0;
+    for (const FileEdit &edit : plan.fileEdits) {
+        if (callbacks.cancelled()) {
+            result.cancelled = true;
+            break;
+        }
+        ++run.stepsRun;
+        run.rewrite(step++, edit);
+        run.progress(true);
+    }
+    for (const Relink &link : plan.relinks) {
+        if (result.cancelled || callbacks.cancelled()) {
+            result.cancelled = true;
+            break;
+        }
+        ++run.stepsRun;
+        run.relink(step++, link);
+        run.progress();
+    }
+    if (!result.cancelled)
+        run.renames(firstRename);
+    run.progress(true);
+    if (result.cancelled)
+        journal->markCancelled();
+    QString error;
+    if (!journal->finish(&error))
+        result.error = error;
+    return result;
+}
+
+} // namespace tw::site

@@ -1,0 +1,129 @@
+#pragma once
+// Plan: what apply will do, computed from a scanned tree and nothing else
+// (no disk is touched). A plan is
+//   - renames, grouped by the folder that holds them, the groups in the
+//     order apply carries them out: everything inside a folder before the
+//     folder itself (deepest first), so that when a group runs, every
+//     folder above it still bears the name the scan read;
+//   - per-file edits (links rewritten in a page, each an exact byte range
+//     replaced), and symbolic links re-pointed; apply makes them before
+//     any rename, at the paths the scan read;
+//   - problems: clashes, undecodable names, unreadable folders, and the
+//     findings of the link checker.
+// What check prints is exactly what apply does.
+
+#include "report.h"
+#include "scan.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <cstdint>
+#include <vector>
+
+namespace tw::site {
+
+struct PlanOptions {
+    bool folders = false;   // rename folders too (files are always renamed)
+};
+
+// One entry's new name. The entry is an index into the plan's tree.
+struct Rename {
+    std::uint32_t entry;
+    std::uint32_t newOffset;   // the new name, in the plan's arena
+    std::uint16_t newLength;
+};
+
+// The renames of one folder's entries, made one after the other with that
+// folder open.
+struct RenameGroup {
+    std::uint32_t folder;      // tree index of the folder that holds the entries
+    std::uint32_t first;       // into Plan::renames
+    std::uint32_t count;
+};
+
+// One byte range of a file replaced by other bytes. `original` is what the
+// range holds when the plan is made: apply checks it is still there.
+struct ByteEdit {
+    qint64 offset = 0;
+    QByteArray original;
+    QByteArray replacement;
+};
+
+// Every edit of one file (a page or a style sheet), in increasing offset
+// order, ranges not overlapping. The file is written anew beside itself,
+// synced and renamed over the old one, keeping its permissions; the
+// journal keeps the original bytes so that undo gives the file back.
+struct FileEdit {
+    QByteArray path;           // relative to the site, as the scan read it
+    qint64 size = -1;          // the file's size when planned (-1: not checked)
+    qint64 mtimeNs = -1;       // its modification time, ns since the epoch (-1: not checked)
+    QList<ByteEdit> edits;
+    QString reason;            // e.g. "3 links"
+};
+
+// A symbolic link inside the site whose target names a renamed entry.
+struct Relink {
+    QByteArray path;           // the link, relative to the site, as the scan read it
+    QByteArray oldTarget;
+    QByteArray newTarget;
+};
+
+// A problem the plan leaves alone (or a link finding).
+struct Problem {
+    Op op = Op::Clash;         // Clash, Undecodable, Unreadable, Dangling, Ambiguous, CaseDiffers
+    QByteArray path;           // relative to the site
+    QByteArray other;          // Clash: the name it would take; links: the link as written
+    QString reason;            // one line for a person
+    qint64 line = 0;           // links: line in the page
+};
+
+class Plan {
+public:
+    Tree tree;
+    PlanOptions options;
+    std::vector<Rename> renames;
+    std::vector<RenameGroup> groups;
+    QList<FileEdit> fileEdits;      // filled by the link rewriter; empty without --links
+    QList<Relink> relinks;          // likewise
+    QList<Problem> problems;
+
+    QByteArray newName(const Rename &r) const;
+    QByteArrayView newNameView(const Rename &r) const;
+    // Where a folder of the tree ends up after every rename of the plan
+    // (relative to the root; "" for the root).
+    QByteArray finalPath(qsizetype entry) const;
+    // The new name of an entry, or its own name when it keeps it.
+    QByteArray finalName(qsizetype entry) const;
+    // The rename of an entry, or nullptr.
+    const Rename *renameOf(qsizetype entry) const;
+
+    qsizetype changeCount() const { return qsizetype(renames.size()) + fileEdits.size() + relinks.size(); }
+    // Problems that leave an entry unchanged (not link findings).
+    qsizetype leftCount() const;
+
+    // Reports every planned change (status Planned) and every problem
+    // (status Left, or Finding for dangling and ambiguous links), in the
+    // order apply would carry them out, problems first.
+    void report(const Callbacks &callbacks) const;
+
+    // Used by makePlan.
+    std::uint32_t addName(QByteArrayView name);
+    void indexRenames();   // builds the entry -> rename lookup
+    qsizetype memoryBytes() const;
+
+private:
+    std::vector<char> m_arena;
+    std::vector<std::uint32_t> m_renameOf;   // per tree entry: index + 1 into renames, 0 for none
+};
+
+// Lowers names (files always, folders with options.folders) and finds
+// clashes: two entries of one folder lowering to one name, or a lowered
+// name that another entry already bears. Entries with a problem are left.
+Plan makePlan(Tree tree, const PlanOptions &options);
+
+// The lowering rule on a name's bytes: lower case by Unicode rules, as the
+// main window lowers. nullopt when the name is not valid UTF-8.
+std::optional<QByteArray> loweredName(QByteArrayView name);
+
+} // namespace tw::site
