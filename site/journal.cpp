@@ -774,7 +774,7 @@ bool JournalWriter::beginRewrite(int step, const QByteArray &original, const QBy
     ::close(fd);
     if (!written || !syncFolderOf(backup))
         return fail(backup);
-    d->record("B " + QByteArray::number(step) + ' ' + sha256Hex(original) + ' ' + sha256Hex(rewritten));
+    d->record(QByteArray("B " + QByteArray::number(step) + ' ' + sha256Hex(original) + ' ' + sha256Hex(rewritten)));
     d->flush();
     if (d->writeErrno || ::fsync(d->fd) != 0) {
         errno = d->writeErrno ? d->writeErrno : errno;

@@ -26,7 +26,7 @@ QByteArray hostPath(const QByteArray &root, const QByteArray &relative)
 {
     if (relative.isEmpty())
         return root;
-    return root.endsWith('/') ? root + relative : root + '/' + relative;
+    return root.endsWith('/') ? QByteArray(root + relative) : QByteArray(root + '/' + relative);
 }
 
 struct Undoer {

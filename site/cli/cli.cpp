@@ -537,7 +537,7 @@ int journalsCommand(Context &c)
     for (const Journal &j : all) {
         QByteArray line = j.time.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toUtf8() + "  ";
         line += QByteArray(stateName(j.state())).leftJustified(11, ' ') + ' ';
-        line += (grouped(j.changeCount()) + (j.changeCount() == 1 ? " change " : " changes")).rightJustified(15, ' ');
+        line += QByteArray(grouped(j.changeCount()) + (j.changeCount() == 1 ? " change " : " changes")).rightJustified(15, ' ');
         line += "  " + shownBytes(j.site) + "  " + shownBytes(j.file) + '\n';
         put(line);
     }
