@@ -2,7 +2,9 @@
 // The main window. Every control carries its name as objectName ("Label1",
 // "bulb_on_1", "DiskDrv", "TreeDir", "FileFlb", "text1", "Command1",
 // "doit2", ...); the File menu's "Lower Folders Names" entry is named
-// "LowerFoldersNames". Tests reach controls with findChild.
+// "LowerFoldersNames"; the Site menu ("siteMenu") holds "checkWholeSite",
+// "undoLastLowering" and "exportRedirects". Tests reach controls with
+// findChild.
 
 #include "surface.h"
 #include <QMainWindow>
@@ -19,6 +21,7 @@ class TextBox;
 class ClickLabel;
 class PatternBox;
 class Backdrop;
+class SiteWindow;
 
 class Form1 : public QMainWindow, public Surface {
     Q_OBJECT
@@ -60,6 +63,9 @@ public:
     void hideLowertxtAndSaveMe() override;
     QWidget *window() override { return this; }
 
+    // The site window (made at its first use).
+    SiteWindow *siteWindow();
+
     // The client area under the menu bar, 9504 x 6936 twips, in pixels: the
     // whole layout, the progress strip along its bottom edge included.
     static QSize clientSize();
@@ -76,6 +82,12 @@ protected:
 
 private:
     void buildMenu();
+    void buildSiteMenu();
+    // The host folder the folder list shows ("" when it has none).
+    QByteArray hostFolder() const;
+    // Runs a rename command with a journal of its renames.
+    template <typename F>
+    void journaledCommand(F &&command);
     void buildLists();
     void buildLabelMenu();
     void buildHiddenControls();
@@ -107,6 +119,7 @@ private:
     QAction *m_doit2 = nullptr;
     ClickLabel *m_bulbOn9 = nullptr;
     bool m_placed = false;
+    SiteWindow *m_siteWindow = nullptr;
 };
 
 // 15 twips are one pixel.

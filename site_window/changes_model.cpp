@@ -1,0 +1,311 @@
+#include "changes_model.h"
+
+#include <QBrush>
+#include <QColor>
+#include <algorithm>
+
+namespace tw {
+
+using site::Op;
+using site::Status;
+
+bool ChangeRow::isProblem() const
+{
+    switch (op) {
+    case Op::Clash:
+    case Op::Undecodable:
+    case Op::Unreadable:
+    case Op::Dangling:
+    case Op::Ambiguous:
+    case Op::CaseDiffers:
+        return true;
+    case Op::Rename:
+    case Op::Edit:
+    case Op::Relink:
+        break;
+    }
+    return status == Status::Left || status == Status::Failed || result == Result::Left
+        || result == Result::Failed;
+}
+
+ChangesModel::ChangesModel(QObject *parent) : QAbstractItemModel(parent) {}
+
+ChangeRow ChangesModel::rowOf(const site::Outcome &o)
+{
+    ChangeRow r;
+    r.from = o.from;
+    r.to = o.to;
+    r.reason = o.reason;
+    r.line = o.line;
+    r.op = o.op;
+    r.status = o.status;
+    return r;
+}
+
+QString ChangesModel::kindText(const ChangeRow &r)
+{
+    auto withReason = [&r](const QString &kind) {
+        return r.reason.isEmpty() ? kind : kind + QStringLiteral(": ") + r.reason;
+    };
+    auto atLine = [&r](const QString &text) {
+        return r.line > 0 ? text + tr(" (line %1)").arg(r.line) : text;
+    };
+    switch (r.op) {
+    case Op::Rename:
+        return r.status == Status::Left || r.status == Status::Failed ? withReason(tr("left alone")) : tr("rename");
+    case Op::Edit:
+        return r.reason.isEmpty() ? tr("link fix") : tr("link fix (%1)").arg(r.reason);
+    case Op::Relink:
+        return tr("link fix (symbolic link)");
+    case Op::Clash:
+        return withReason(tr("clash, left alone"));
+    case Op::Undecodable:
+    case Op::Unreadable:
+        return withReason(tr("left alone"));
+    case Op::Dangling:
+        return atLine(withReason(tr("dangling link")));
+    case Op::Ambiguous:
+        return atLine(withReason(tr("ambiguous link")));
+    case Op::CaseDiffers:
+        return atLine(withReason(tr("link case differs")));
+    }
+    return QString();
+}
+
+QString ChangesModel::outcomeText(const ChangeRow &r)
+{
+    switch (r.result) {
+    case ChangeRow::Result::None: return QString();
+    case ChangeRow::Result::Done: return tr("done");
+    case ChangeRow::Result::PutBack: return tr("put back");
+    case ChangeRow::Result::Left:
+        return r.resultReason.isEmpty() ? tr("left") : tr("left: %1").arg(r.resultReason);
+    case ChangeRow::Result::Failed:
+        return r.resultReason.isEmpty() ? tr("failed") : tr("failed: %1").arg(r.resultReason);
+    }
+    return QString();
+}
+
+void ChangesModel::clear()
+{
+    beginResetModel();
+    m_rows.clear();
+    m_order.clear();
+    m_visible.clear();
+    m_byChange.clear();
+    m_problems = 0;
+    endResetModel();
+}
+
+void ChangesModel::append(std::vector<ChangeRow> &&rows)
+{
+    if (rows.empty())
+        return;
+    std::vector<int> shown;
+    const int base = int(m_rows.size());
+    m_rows.reserve(m_rows.size() + rows.size());
+    for (size_t i = 0; i < rows.size(); ++i) {
+        ChangeRow &r = rows[i];
+        const int index = base + int(i);
+        m_order.push_back(index);
+        if (r.isProblem())
+            ++m_problems;
+        if (shows(r))
+            shown.push_back(index);
+        m_rows.push_back(std::move(r));
+    }
+    if (!m_byChange.isEmpty()) {
+        for (int i = base; i < int(m_rows.size()); ++i)
+            m_byChange.insert(QByteArray(1, char(m_rows[size_t(i)].op)) + m_rows[size_t(i)].from, i);
+    }
+    if (shown.empty())
+        return;
+    const int first = int(m_visible.size());
+    beginInsertRows({}, first, first + int(shown.size()) - 1);
+    m_visible.insert(m_visible.end(), shown.begin(), shown.end());
+    endInsertRows();
+}
+
+void ChangesModel::applyOutcomes(const std::vector<site::Outcome> &outcomes)
+{
+    if (outcomes.empty())
+        return;
+    if (m_byChange.isEmpty()) {
+        m_byChange.reserve(qsizetype(m_rows.size()));
+        for (int i = 0; i < int(m_rows.size()); ++i)
+            m_byChange.insert(QByteArray(1, char(m_rows[size_t(i)].op)) + m_rows[size_t(i)].from, i);
+    }
+    std::vector<ChangeRow> extra;
+    bool problemsChanged = false;
+    for (const site::Outcome &o : outcomes) {
+        const auto it = m_byChange.constFind(QByteArray(1, char(o.op)) + o.from);
+        if (it == m_byChange.constEnd()) {
+            ChangeRow r = rowOf(o);
+            r.result = o.status == Status::Done ? ChangeRow::Result::Done
+                : o.status == Status::Failed    ? ChangeRow::Result::Failed
+                                                : ChangeRow::Result::Left;
+            extra.push_back(std::move(r));
+            continue;
+        }
+        ChangeRow &r = m_rows[size_t(*it)];
+        const bool wasProblem = r.isProblem();
+        switch (o.status) {
+        case Status::Done: r.result = ChangeRow::Result::Done; break;
+        case Status::Failed: r.result = ChangeRow::Result::Failed; break;
+        case Status::Left: r.result = ChangeRow::Result::Left; break;
+        case Status::Planned:
+        case Status::Finding: break;
+        }
+        r.resultReason = o.reason;
+        if (r.isProblem() != wasProblem) {
+            m_problems += r.isProblem() ? 1 : -1;
+            problemsChanged = true;
+        }
+    }
+    if (problemsChanged && m_problemsOnly) {
+        beginResetModel();
+        rebuildVisible();
+        endResetModel();
+    } else if (!m_visible.empty()) {
+        emit dataChanged(index(0, 0), index(int(m_visible.size()) - 1, ColumnCount - 1));
+    }
+    append(std::move(extra));
+}
+
+void ChangesModel::setProblemsOnly(bool only)
+{
+    if (only == m_problemsOnly)
+        return;
+    beginResetModel();
+    m_problemsOnly = only;
+    rebuildVisible();
+    endResetModel();
+}
+
+void ChangesModel::rebuildVisible()
+{
+    m_visible.clear();
+    m_visible.reserve(m_problemsOnly ? size_t(m_problems) : m_order.size());
+    for (int i : m_order) {
+        if (shows(m_rows[size_t(i)]))
+            m_visible.push_back(i);
+    }
+}
+
+void ChangesModel::sortOrder()
+{
+    if (m_order.size() != m_rows.size()) {
+        m_order.resize(m_rows.size());
+        for (size_t i = 0; i < m_order.size(); ++i)
+            m_order[i] = int(i);
+    }
+    if (m_sortColumn < 0) {   // the engine's order: the order apply works in
+        std::sort(m_order.begin(), m_order.end());
+        return;
+    }
+    const std::vector<ChangeRow> &rows = m_rows;
+    auto less = [&rows, this](int a, int b) {
+        const ChangeRow &x = rows[size_t(a)];
+        const ChangeRow &y = rows[size_t(b)];
+        switch (m_sortColumn) {
+        case OldPath: return x.from < y.from;
+        case NewPath: return x.to < y.to;
+        case Kind:
+            if (x.op != y.op)
+                return x.op < y.op;
+            if (x.status != y.status)
+                return x.status < y.status;
+            return x.reason < y.reason;
+        default:
+            if (x.result != y.result)
+                return x.result < y.result;
+            return x.resultReason < y.resultReason;
+        }
+    };
+    if (m_sortOrder == Qt::AscendingOrder)
+        std::stable_sort(m_order.begin(), m_order.end(), less);
+    else
+        std::stable_sort(m_order.begin(), m_order.end(), [&less](int a, int b) { return less(b, a); });
+}
+
+void ChangesModel::sort(int column, Qt::SortOrder order)
+{
+    m_sortColumn = column >= 0 && column < ColumnCount ? column : -1;
+    m_sortOrder = order;
+    resort();
+}
+
+void ChangesModel::resort()
+{
+    beginResetModel();
+    sortOrder();
+    rebuildVisible();
+    endResetModel();
+}
+
+QModelIndex ChangesModel::index(int row, int column, const QModelIndex &parent) const
+{
+    if (parent.isValid() || row < 0 || row >= int(m_visible.size()) || column < 0 || column >= ColumnCount)
+        return {};
+    return createIndex(row, column);
+}
+
+QModelIndex ChangesModel::parent(const QModelIndex &) const
+{
+    return {};
+}
+
+int ChangesModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_visible.size());
+}
+
+int ChangesModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : ColumnCount;
+}
+
+QVariant ChangesModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= int(m_visible.size()))
+        return {};
+    const ChangeRow &r = rowAt(index.row());
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::ToolTipRole:
+    case Qt::AccessibleTextRole:
+        switch (index.column()) {
+        case OldPath: return site::shownPath(r.from);
+        case NewPath: return site::shownPath(r.to);
+        case Kind: return kindText(r);
+        case Outcome: return outcomeText(r);
+        }
+        break;
+    case Qt::DecorationRole:
+        if (index.column() == OldPath && r.isProblem())
+            return m_problemIcon;
+        break;
+    case Qt::ForegroundRole:
+        if (r.isProblem())
+            return QBrush(QColor(0xA0, 0x00, 0x00));
+        break;
+    default:
+        break;
+    }
+    return {};
+}
+
+QVariant ChangesModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || (role != Qt::DisplayRole && role != Qt::AccessibleTextRole))
+        return {};
+    switch (section) {
+    case OldPath: return tr("Old path");
+    case NewPath: return tr("New path");
+    case Kind: return tr("Kind");
+    case Outcome: return tr("Outcome");
+    }
+    return {};
+}
+
+} // namespace tw
