@@ -93,6 +93,7 @@ void ChangesModel::clear()
     m_order.clear();
     m_visible.clear();
     m_byChange.clear();
+    m_cursor = 0;
     m_problems = 0;
     endResetModel();
 }
@@ -103,7 +104,6 @@ void ChangesModel::append(std::vector<ChangeRow> &&rows)
         return;
     std::vector<int> shown;
     const int base = int(m_rows.size());
-    m_rows.reserve(m_rows.size() + rows.size());
     for (size_t i = 0; i < rows.size(); ++i) {
         ChangeRow &r = rows[i];
         const int index = base + int(i);
@@ -126,20 +126,37 @@ void ChangesModel::append(std::vector<ChangeRow> &&rows)
     endInsertRows();
 }
 
+int ChangesModel::rowOfChange(const site::Outcome &o)
+{
+    // Apply reports its changes in the order the check listed them, so the
+    // row is almost always at the cursor or a few rows after it (rows of
+    // problems lie between). Only an outcome out of that order needs the
+    // index, which is then built once.
+    const int n = int(m_rows.size());
+    for (int i = m_cursor, end = std::min(n, m_cursor + 64); i < end; ++i) {
+        const ChangeRow &r = m_rows[size_t(i)];
+        if (r.op == o.op && r.from == o.from) {
+            m_cursor = i + 1;
+            return i;
+        }
+    }
+    if (m_byChange.isEmpty()) {
+        m_byChange.reserve(n);
+        for (int i = 0; i < n; ++i)
+            m_byChange.insert(QByteArray(1, char(m_rows[size_t(i)].op)) + m_rows[size_t(i)].from, i);
+    }
+    return m_byChange.value(QByteArray(1, char(o.op)) + o.from, -1);
+}
+
 void ChangesModel::applyOutcomes(const std::vector<site::Outcome> &outcomes)
 {
     if (outcomes.empty())
         return;
-    if (m_byChange.isEmpty()) {
-        m_byChange.reserve(qsizetype(m_rows.size()));
-        for (int i = 0; i < int(m_rows.size()); ++i)
-            m_byChange.insert(QByteArray(1, char(m_rows[size_t(i)].op)) + m_rows[size_t(i)].from, i);
-    }
     std::vector<ChangeRow> extra;
     bool problemsChanged = false;
     for (const site::Outcome &o : outcomes) {
-        const auto it = m_byChange.constFind(QByteArray(1, char(o.op)) + o.from);
-        if (it == m_byChange.constEnd()) {
+        const int row = rowOfChange(o);
+        if (row < 0) {
             ChangeRow r = rowOf(o);
             r.result = o.status == Status::Done ? ChangeRow::Result::Done
                 : o.status == Status::Failed    ? ChangeRow::Result::Failed
@@ -147,7 +164,7 @@ void ChangesModel::applyOutcomes(const std::vector<site::Outcome> &outcomes)
             extra.push_back(std::move(r));
             continue;
         }
-        ChangeRow &r = m_rows[size_t(*it)];
+        ChangeRow &r = m_rows[size_t(row)];
         const bool wasProblem = r.isProblem();
         switch (o.status) {
         case Status::Done: r.result = ChangeRow::Result::Done; break;
@@ -166,10 +183,21 @@ void ChangesModel::applyOutcomes(const std::vector<site::Outcome> &outcomes)
         beginResetModel();
         rebuildVisible();
         endResetModel();
-    } else if (!m_visible.empty()) {
-        emit dataChanged(index(0, 0), index(int(m_visible.size()) - 1, ColumnCount - 1));
+    } else {
+        // Telling a view of 100,000 changed rows costs it a walk over all of
+        // them: the rows it shows are told (rowsTouched), the others are
+        // read afresh when they come into view.
+        emit rowsTouched();
     }
     append(std::move(extra));
+}
+
+void ChangesModel::touchRows(int first, int last)
+{
+    first = std::max(first, 0);
+    last = std::min(last, int(m_visible.size()) - 1);
+    if (first <= last)
+        emit dataChanged(index(first, 0), index(last, ColumnCount - 1));
 }
 
 void ChangesModel::setProblemsOnly(bool only)

@@ -46,6 +46,8 @@ public:
     // What an apply did to the planned change of each outcome (matched by
     // the change and its old path); outcomes without a row are appended.
     void applyOutcomes(const std::vector<site::Outcome> &outcomes);
+    // Tells the views that rows first..last (as shown) changed.
+    void touchRows(int first, int last);
     // Sorts again by the current column (after rows were appended).
     void resort();
 
@@ -69,16 +71,24 @@ public:
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+    int sortColumn() const { return m_sortColumn; }
+
+signals:
+    // The outcomes of rows changed (applyOutcomes): the view tells
+    // touchRows which of them it shows.
+    void rowsTouched();
 
 private:
     bool shows(const ChangeRow &r) const { return !m_problemsOnly || r.isProblem(); }
     void rebuildVisible();
     void sortOrder();
+    int rowOfChange(const site::Outcome &o);
 
     std::vector<ChangeRow> m_rows;
     std::vector<int> m_order;     // all rows, in the sort's order
     std::vector<int> m_visible;   // the rows the view shows, in that order
-    QHash<QByteArray, int> m_byChange;   // op + from -> row, built at the first outcome
+    QHash<QByteArray, int> m_byChange;   // op + from -> row, built when first needed
+    int m_cursor = 0;                    // where the next outcome's row is looked for first
     qsizetype m_problems = 0;
     int m_sortColumn = -1;
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;

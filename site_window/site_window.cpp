@@ -38,7 +38,7 @@ namespace {
 
 // Outcomes taken into the table per turn of the event loop: enough to
 // fill it quickly, few enough that the window never stalls.
-constexpr size_t kRowsPerTurn = 20000;
+constexpr size_t kRowsPerTurn = 5000;
 
 QString number(qint64 n)
 {
@@ -88,6 +88,7 @@ struct SiteWindow::Result {
     site::ApplyResult apply;
     site::UndoResult undo;
     QByteArray undoSite;
+    std::shared_ptr<site::Journal> journal;   // FindJournal
 };
 
 SiteWindow::SiteWindow(QWidget *parent) : QDialog(parent, Qt::Window)
@@ -254,6 +255,14 @@ void SiteWindow::bindEvents()
     connect(m_filter, &QComboBox::currentIndexChanged, this,
             [this](int index) { m_model->setProblemsOnly(index == 1); });
     connect(m_progressTimer, &QTimer::timeout, this, &SiteWindow::showProgress);
+    connect(m_model, &ChangesModel::rowsTouched, this, [this] {
+        const QRect area = m_table->viewport()->rect();
+        const QModelIndex top = m_table->indexAt(area.topLeft());
+        if (!top.isValid())
+            return;
+        const QModelIndex bottom = m_table->indexAt(QPoint(0, area.bottom()));
+        m_model->touchRows(top.row(), bottom.isValid() ? bottom.row() : m_model->rowCount() - 1);
+    });
 }
 
 void SiteWindow::setFolder(const QString &hostFolder)
@@ -348,6 +357,11 @@ void SiteWindow::showProgress()
 {
     const qint64 done = m_done.load();
     const qint64 total = m_total.load();
+    if (m_job == Job::FindJournal) {
+        m_progress->setRange(0, 0);
+        m_summary->setText(tr("Reading the journal of the latest lowering..."));
+        return;
+    }
     if (total < 0) {   // reading: the number of entries is not known yet
         m_progress->setRange(0, 0);
         m_summary->setText(tr("Reading the site: %1 entries read").arg(number(done)));
@@ -365,12 +379,15 @@ void SiteWindow::showProgress()
 
 void SiteWindow::drainOutcomes()
 {
-    if (m_inboxPos >= m_inbox.size()) {
-        m_inbox.clear();
-        m_inboxPos = 0;
+    {
+        // From here on a new outcome of the worker posts a drain of its own.
         QMutexLocker locker(&m_lock);
-        m_inbox.swap(m_pending);
         m_drainPosted = false;
+        if (m_inboxPos >= m_inbox.size()) {
+            m_inbox.clear();
+            m_inboxPos = 0;
+            m_inbox.swap(m_pending);
+        }
     }
     const size_t end = std::min(m_inbox.size(), m_inboxPos + kRowsPerTurn);
     if (m_inboxPos < end) {
@@ -400,16 +417,18 @@ void SiteWindow::drainOutcomes()
         m_inboxPos = end;
     }
     bool more = m_inboxPos < m_inbox.size();
-    if (!more) {
+    bool queued = false;
+    {
         QMutexLocker locker(&m_lock);
-        more = !m_pending.empty() && !m_drainPosted;
+        more = more || !m_pending.empty();
+        queued = m_drainPosted;
         if (more)
             m_drainPosted = true;
     }
-    if (more)
+    if (more && !queued)
         QMetaObject::invokeMethod(this, &SiteWindow::drainOutcomes, Qt::QueuedConnection);
-    else if (m_threadEnded)
-        finishJob();
+    else if (!more && !queued && m_threadEnded)
+        finishJob();   // every row is in: the job's result can be shown
 }
 
 void SiteWindow::threadEnded()
@@ -418,13 +437,13 @@ void SiteWindow::threadEnded()
     m_thread->wait();
     delete m_thread;
     m_thread = nullptr;
-    bool pending = false;
+    bool queued = false;
     {
         QMutexLocker locker(&m_lock);
-        pending = m_drainPosted;
+        queued = m_drainPosted;
     }
     // A drain already posted finishes the job when it has taken every row.
-    if (!pending)
+    if (!queued)
         drainOutcomes();
 }
 
@@ -445,7 +464,8 @@ void SiteWindow::finishJob()
         } else {
             m_plan = r->plan;
             m_planRoot = m_plan->tree.root;
-            m_model->resort();
+            if (m_model->sortColumn() >= 0)   // rows came in the engine's order
+                m_model->resort();
             qint64 links = 0;
             for (const site::FileEdit &e : m_plan->fileEdits)
                 links += e.edits.size();
@@ -488,6 +508,15 @@ void SiteWindow::finishJob()
         emit namesChanged();
         break;
     }
+    case Job::FindJournal:
+        setWorking(Job::None);
+        if (!r->journal) {
+            tell(tr("Nothing to undo: %1.").arg(r->error));
+        } else if (confirmUndo(r->journal)) {
+            return;   // the undo itself runs now and ends with finished()
+        }
+        emit finished();
+        return;
     case Job::None:
         break;
     }
@@ -562,10 +591,10 @@ void SiteWindow::lower()
     });
 }
 
-std::optional<site::Journal> SiteWindow::latestJournal(bool anySite, bool includeUndone, QString *error) const
+std::optional<site::Journal> SiteWindow::findJournal(const QByteArray &root, bool includeUndone, QString *error)
 {
-    if (!anySite)
-        return site::latestJournal(siteRoot(), includeUndone, error);
+    if (!root.isEmpty())
+        return site::latestJournal(root, includeUndone, error);
     QList<site::Journal> all = site::listJournals();
     for (qsizetype i = all.size() - 1; i >= 0; --i) {
         if (includeUndone || !all[i].undone)
@@ -580,12 +609,21 @@ void SiteWindow::undo(bool anySite)
 {
     if (m_working)
         return;
-    QString error;
-    std::optional<site::Journal> journal = latestJournal(anySite, false, &error);
-    if (!journal) {
-        tell(tr("Nothing to undo: %1.").arg(error));
-        return;
-    }
+    // Reading a journal of 100,000 steps takes a while: on the worker too.
+    const QByteArray root = anySite ? QByteArray() : siteRoot();
+    m_undoAnySite = anySite;
+    startWorker(Job::FindJournal, [root](const site::Callbacks &, Result &r) {
+        QString error;
+        std::optional<site::Journal> journal = findJournal(root, false, &error);
+        if (journal)
+            r.journal = std::make_shared<site::Journal>(std::move(*journal));
+        else
+            r.error = error;
+    });
+}
+
+bool SiteWindow::confirmUndo(std::shared_ptr<site::Journal> journal)
+{
     qint64 count = 0;
     for (const site::JournalStep &s : journal->steps)
         count += s.state == site::JournalStep::Done;
@@ -595,22 +633,22 @@ void SiteWindow::undo(bool anySite)
     if (ask(tr("Put back the %1 names changed in %2 by the lowering of %3?")
                 .arg(number(count), site::shownPath(journal->site), when))
         != Answer::Yes)
-        return;
-    if (anySite)
+        return false;
+    if (m_undoAnySite)
         setFolder(QFile::decodeName(journal->site));
     m_model->clear();
     m_plan.reset();
-    auto shared = std::make_shared<site::Journal>(std::move(*journal));
-    startWorker(Job::Undo, [shared](const site::Callbacks &cb, Result &r) {
+    startWorker(Job::Undo, [journal](const site::Callbacks &cb, Result &r) {
         QString error;
-        std::optional<site::SiteLock> lock = site::SiteLock::acquire(shared->site, &error);
+        std::optional<site::SiteLock> lock = site::SiteLock::acquire(journal->site, &error);
         if (!lock) {
             r.undo.error = error;
             return;
         }
-        r.undo = site::undo(*shared, cb);
-        r.undoSite = shared->site;
+        r.undo = site::undo(*journal, cb);
+        r.undoSite = journal->site;
     });
+    return true;
 }
 
 void SiteWindow::exportRedirects(bool anySite)
@@ -618,7 +656,7 @@ void SiteWindow::exportRedirects(bool anySite)
     if (m_working)
         return;
     QString error;
-    if (!latestJournal(anySite, false, &error)) {
+    if (!findJournal(anySite ? QByteArray() : siteRoot(), false, &error)) {
         tell(tr("No redirects to export: %1.").arg(error));
         return;
     }
@@ -646,7 +684,7 @@ void SiteWindow::exportRedirects(bool anySite)
 bool SiteWindow::writeRedirects(const QString &file, site::RedirectFormat format, bool anySite)
 {
     QString error;
-    std::optional<site::Journal> journal = latestJournal(anySite, false, &error);
+    std::optional<site::Journal> journal = findJournal(anySite ? QByteArray() : siteRoot(), false, &error);
     if (!journal) {
         tell(tr("No redirects to export: %1.").arg(error));
         return false;

@@ -102,7 +102,7 @@ protected:
     void closeEvent(QCloseEvent *e) override;
 
 private:
-    enum class Job { None, Check, Lower, Undo };
+    enum class Job { None, Check, Lower, FindJournal, Undo };
 
     void createControls();
     void createLayout();
@@ -116,7 +116,11 @@ private:
     void finishJob();
     void browse();
     QByteArray siteRoot() const;
-    std::optional<site::Journal> latestJournal(bool anySite, bool includeUndone, QString *error) const;
+    // The latest journal of the site folder `root`, or of any site when
+    // `root` is empty. Runs on any thread.
+    static std::optional<site::Journal> findJournal(const QByteArray &root, bool includeUndone, QString *error);
+    // Asks, then starts the undo of `journal`; false when declined.
+    bool confirmUndo(std::shared_ptr<site::Journal> journal);
 
     // Controls.
     QLineEdit *m_folder = nullptr;
@@ -156,6 +160,7 @@ private:
     std::unique_ptr<Result> m_result;
     std::shared_ptr<site::Plan> m_plan;   // the plan shown, until it is lowered
     QByteArray m_planRoot;
+    bool m_undoAnySite = false;
 };
 
 } // namespace tw

@@ -291,8 +291,7 @@ void TestSiteWindow::lowerThenUndoGivesBackNamesAndBytes()
 
     // A second undo finds nothing left to undo and changes nothing.
     m_services->dialogs.shown.clear();
-    w.undo();
-    QVERIFY(!w.working());
+    QVERIFY(runAndWait(w, [&] { w.undo(); }));
     QCOMPARE(m_services->dialogs.shown.size(), 1);
     QVERIFY(m_services->dialogs.shown.first().text.startsWith(QStringLiteral("Nothing to undo")));
     QCOMPARE(inventory(site()), before);
