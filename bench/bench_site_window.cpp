@@ -219,7 +219,7 @@ int main(int argc, char **argv)
     tw::setDialogs(&yes);
     TickWatch ticks;
 
-    std::vector<double> checkGapCpu, lowerGapCpu, undoGapCpu;
+    std::vector<double> sortModelMs, checkGapCpu, lowerGapCpu, undoGapCpu;
     std::vector<double> checkMs, firstRowsMs, checkGap, sortMs, lowerMs, lowerGap, undoMs, undoGap, cliCheck, cliApply;
     for (int run = 0; run < runs; ++run) {
         const QByteArray root = base + "/site";
@@ -243,17 +243,23 @@ int main(int argc, char **argv)
         }
 
         auto *view = w.findChild<QTreeView *>(QStringLiteral("Changes"));
-        double slowest = 0;
+        double slowest = 0, slowestModel = 0;
         for (int column = 0; column < tw::ChangesModel::ColumnCount; ++column) {
             for (Qt::SortOrder order : {Qt::DescendingOrder, Qt::AscendingOrder}) {
                 QElapsedTimer t;
                 t.start();
-                view->sortByColumn(column, order);
+                view->sortByColumn(column, order);   // the model sorts
+                const double sorted = t.nsecsElapsed() / 1e6;
                 app.processEvents();   // the view lays the rows out and paints
-                slowest = std::max(slowest, t.nsecsElapsed() / 1e6);
+                const double all = t.nsecsElapsed() / 1e6;
+                if (all > slowest) {
+                    slowest = all;
+                    slowestModel = sorted;
+                }
             }
         }
         sortMs.push_back(slowest);
+        sortModelMs.push_back(slowestModel);
         view->header()->setSortIndicator(-1, Qt::AscendingOrder);
         w.changes()->sort(-1);
 
@@ -281,17 +287,17 @@ int main(int argc, char **argv)
         removeTree(root);
 
         std::printf("run %d: %lld entries | window check %.0f ms (first rows %.0f ms after the scan, longest stall %.1f ms, "
-                    "%.1f ms of it working), slowest sort %.0f ms, lower %.0f ms (stall %.1f ms, %.1f working), "
+                    "%.1f ms of it working), slowest sort %.0f ms (model %.0f ms), lower %.0f ms (stall %.1f ms, %.1f working), "
                     "undo %.0f ms (stall %.1f ms, %.1f working) | tarnwick-site check %.0f ms, apply %.0f ms\n",
                     run + 1, entries, checkMs.back(), firstRowsMs.back(), checkGap.back(), checkGapCpu.back(),
-                    sortMs.back(), lowerMs.back(), lowerGap.back(), lowerGapCpu.back(), undoMs.back(), undoGap.back(),
+                    sortMs.back(), sortModelMs.back(), lowerMs.back(), lowerGap.back(), lowerGapCpu.back(), undoMs.back(), undoGap.back(),
                     undoGapCpu.back(), cliCheck.back(), cliApply.back());
         std::fflush(stdout);
     }
     std::printf("median of %d: window check %.0f ms, first rows %.0f ms after the scan's end, longest stall %.1f ms; "
-                "slowest sort %.0f ms; lower %.0f ms, longest stall %.1f ms; undo %.0f ms, longest stall %.1f ms; "
+                "slowest sort %.0f ms (the model's part %.0f ms); lower %.0f ms, longest stall %.1f ms; undo %.0f ms, longest stall %.1f ms; "
                 "tarnwick-site check %.0f ms, apply %.0f ms\n",
-                runs, median(checkMs), median(firstRowsMs), median(checkGap), median(sortMs), median(lowerMs),
+                runs, median(checkMs), median(firstRowsMs), median(checkGap), median(sortMs), median(sortModelMs), median(lowerMs),
                 median(lowerGap), median(undoMs), median(undoGap), median(cliCheck), median(cliApply));
     removeTree(base);
     tw::setDialogs(nullptr);

@@ -4,6 +4,8 @@
 #include "journal.h"
 #include "plan.h"
 
+#include <QHash>
+
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
@@ -26,13 +28,6 @@ QByteArray joined(const QByteArray &folder, QByteArrayView name)
     out += '/';
     out += name;
     return out;
-}
-
-QByteArray hostPath(const QByteArray &root, const QByteArray &relative)
-{
-    if (relative.isEmpty())
-        return root;
-    return root.endsWith('/') ? QByteArray(root + relative) : QByteArray(root + '/' + relative);
 }
 
 std::pair<QByteArray, QByteArray> splitPath(const QByteArray &path)
@@ -105,6 +100,16 @@ struct Runner {
     int rootFd;
     qint64 total = 0;
     qint64 stepsRun = 0;
+    // Files rewritten and links re-pointed by this run are new entries
+    // under their old names: their inode numbers, by the path the scan read.
+    QHash<QByteArray, std::uint64_t> replaced;
+
+    void noteReplaced(int folderFd, const QByteArray &name, const QByteArray &path)
+    {
+        struct stat now;
+        if (::fstatat(folderFd, name.constData(), &now, AT_SYMLINK_NOFOLLOW) == 0)
+            replaced.insert(path, std::uint64_t(now.st_ino));
+    }
 
     void progress(bool force = false)
     {
@@ -174,6 +179,7 @@ struct Runner {
             return leave(step, true, Op::Edit, edit.path, {}, error);
         if (const int e = replaceFileAt(folderFd.get(), name, out, st))
             return leave(step, true, Op::Edit, edit.path, {}, QStringLiteral("cannot write it: ") + errnoText(e));
+        noteReplaced(folderFd.get(), name, edit.path);
         journal.done(step);
         ++result.done;
         outcome(Op::Edit, Status::Done, edit.path, {}, edit.reason);
@@ -192,13 +198,33 @@ struct Runner {
                          QStringLiteral("the link changed since it was read"));
         if (const int e = replaceSymlinkAt(folderFd.get(), name, link.newTarget))
             return leave(step, true, Op::Relink, link.path, link.newTarget, errnoText(e));
+        noteReplaced(folderFd.get(), name, link.path);
         journal.done(step);
         ++result.done;
         outcome(Op::Relink, Status::Done, link.path, link.newTarget);
     }
 
+    std::uint64_t expectedInode(const Tree::Entry &e, const QByteArray &folder, QByteArrayView name) const
+    {
+        if (replaced.isEmpty())
+            return e.inode;
+        return replaced.value(joined(folder, name), e.inode);
+    }
+
+    static void appendJoined(QByteArray &out, const QByteArray &folder, QByteArrayView name)
+    {
+        if (!folder.isEmpty()) {
+            out += folder;
+            out += '/';
+        }
+        out += name;
+    }
+
     void renames(int firstStep)
     {
+        Outcome done;
+        done.op = Op::Rename;
+        done.status = Status::Done;
         const Tree &tree = plan.tree;
         FolderChain chain(tree, rootFd);
         Listing listing;
@@ -234,7 +260,7 @@ struct Runner {
                 QString why;
                 if (!now)
                     why = QStringLiteral("it was removed or renamed since it was read");
-                else if (now->inode != e.inode
+                else if (now->inode != expectedInode(e, from, oldName)
                          || (now->type != DT_UNKNOWN && kindOfType(now->type) != e.kind))
                     why = QStringLiteral("it was replaced since it was read");
                 else if (listing.contains(newName))
@@ -245,18 +271,24 @@ struct Runner {
                     continue;
                 }
                 QString detail;
-                const QByteArray oldBytes = oldName.toByteArray();
-                const QByteArray newBytes = newName.toByteArray();
-                const int err = renameEntry(fd, hostPath(tree.root, from), oldBytes, newBytes, &detail);
+                const int err = renameEntry(fd, tree.root, from, oldName, newName, &detail);
                 if (err) {
                     leave(step, err != EEXIST && err != ENOENT, Op::Rename, joined(from, oldName), joined(to, newName),
                           detail);
                 } else {
-                    listing.rename(oldName, newName);
+                    // (The listing is not brought up to date: the plan
+                    // holds no two renames to one name, and the rename
+                    // itself never replaces.)
                     journal.done(step);
                     ++result.done;
-                    if (cb.outcome)
-                        outcome(Op::Rename, Status::Done, joined(from, oldName), joined(to, newName));
+                    if (cb.outcome) {
+                        // One outcome object, its buffers used again.
+                        done.from.resize(0);
+                        appendJoined(done.from, from, oldName);
+                        done.to.resize(0);
+                        appendJoined(done.to, to, newName);
+                        cb.outcome(done);
+                    }
                 }
                 progress();
             }

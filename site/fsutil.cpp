@@ -116,14 +116,39 @@ void Listing::rename(QByteArrayView from, QByteArrayView to)
 
 // ------------------------------------------------------------------ rename
 
-int renameEntry(int folderFd, const QByteArray &folderPath, const QByteArray &oldName, const QByteArray &newName,
-                QString *detail)
+namespace {
+
+// A name with its terminating NUL, on the stack for the usual lengths.
+class CName {
+public:
+    explicit CName(QByteArrayView name)
+    {
+        if (name.size() < qsizetype(sizeof m_small)) {
+            std::memcpy(m_small, name.data(), size_t(name.size()));
+            m_small[name.size()] = 0;
+            m_ptr = m_small;
+        } else {
+            m_big = name.toByteArray();
+            m_ptr = m_big.constData();
+        }
+    }
+    const char *get() const { return m_ptr; }
+private:
+    char m_small[NAME_MAX + 2];
+    QByteArray m_big;
+    const char *m_ptr;
+};
+
+} // namespace
+
+int renameEntry(int folderFd, const QByteArray &root, const QByteArray &folder, QByteArrayView oldName,
+                QByteArrayView newName, QString *detail)
 {
+    const CName from(oldName), to(newName);
 #if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 28))
-    const int r = ::renameat2(folderFd, oldName.constData(), folderFd, newName.constData(), RENAME_NOREPLACE);
+    const int r = ::renameat2(folderFd, from.get(), folderFd, to.get(), RENAME_NOREPLACE);
 #else
-    const int r = int(::syscall(SYS_renameat2, folderFd, oldName.constData(), folderFd, newName.constData(),
-                                RENAME_NOREPLACE));
+    const int r = int(::syscall(SYS_renameat2, folderFd, from.get(), folderFd, to.get(), RENAME_NOREPLACE));
 #endif
     if (r == 0)
         return 0;
@@ -135,7 +160,13 @@ int renameEntry(int folderFd, const QByteArray &folderPath, const QByteArray &ol
     }
     // The platform's primitive tells a case-insensitive match of the same
     // entry from another entry, and renames where NOREPLACE is missing.
-    const RenameResult result = renameInFolder(folderPath, oldName, newName);
+    QByteArray folderPath = root;
+    if (!folder.isEmpty()) {
+        if (!folderPath.endsWith('/'))
+            folderPath += '/';
+        folderPath += folder;
+    }
+    const RenameResult result = renameInFolder(folderPath, oldName.toByteArray(), newName.toByteArray());
     if (result.ok())
         return 0;
     if (detail)

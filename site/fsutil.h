@@ -52,11 +52,11 @@ private:
 // Renames `oldName` to `newName` inside the open folder `folderFd` without
 // ever replacing another entry: renameat2 with RENAME_NOREPLACE, and where
 // that cannot decide (a file system that ignores case, or has no
-// RENAME_NOREPLACE) the platform's rename primitive on `folderPath`.
-// 0 on success, else an errno value (EEXIST: another entry bears the new
-// name) with *detail set to one line.
-int renameEntry(int folderFd, const QByteArray &folderPath, const QByteArray &oldName, const QByteArray &newName,
-                QString *detail);
+// RENAME_NOREPLACE) the platform's rename primitive on the folder `folder`
+// (relative to the site folder `root`). 0 on success, else an errno value
+// (EEXIST: another entry bears the new name) with *detail set to one line.
+int renameEntry(int folderFd, const QByteArray &root, const QByteArray &folder, QByteArrayView oldName,
+                QByteArrayView newName, QString *detail);
 
 // Reads a regular file (not through a link) whole. false with errno.
 bool readFileAt(int folderFd, const QByteArray &name, QByteArray *bytes, struct stat *st);

@@ -622,19 +622,24 @@ int JournalWriter::addRename(const QByteArray &folder, const QByteArray &oldName
     Q_ASSERT(!d->started);
     const int f = d->folder(folder);
     const int own = isFolder ? d->folder(joined(folder, oldName)) : -1;
+    return addRenameLine(f, oldName, newName, own);
+}
+
+int JournalWriter::addRenameLine(int folder, QByteArrayView oldName, QByteArrayView newName, int ownFolder)
+{
     QByteArray &b = d->buffer;
     const qsizetype start = b.size();
     b += "R ";
-    b += QByteArray::number(f);
+    b += QByteArray::number(folder);
     b += ' ';
     appendEscaped(b, oldName);
     b += ' ';
     appendEscaped(b, newName);
     b += ' ';
-    if (own < 0)
+    if (ownFolder < 0)
         b += '-';
     else
-        b += QByteArray::number(own);
+        b += QByteArray::number(ownFolder);
     appendLineEnd(b, start);
     return d->steps++;
 }
@@ -711,9 +716,11 @@ int JournalWriter::addPlan(const Plan &plan)
     const Tree &tree = plan.tree;
     for (const RenameGroup &g : plan.groups) {
         const QByteArray folder = tree.path(g.folder);
+        const int f = d->folder(folder);
         for (std::uint32_t i = g.first; i < g.first + g.count; ++i) {
             const Rename &r = plan.renames[i];
-            addRename(folder, tree.name(r.entry), plan.newName(r), tree.isFolder(r.entry));
+            const int own = tree.isFolder(r.entry) ? d->folder(joined(folder, tree.name(r.entry))) : -1;
+            addRenameLine(f, tree.nameView(r.entry), plan.newNameView(r), own);
         }
     }
     // The files that keep their names below a renamed folder: their URLs

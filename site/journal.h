@@ -183,6 +183,7 @@ public:
 
 private:
     JournalWriter();
+    int addRenameLine(int folder, QByteArrayView oldName, QByteArrayView newName, int ownFolder);
     struct Private;
     std::unique_ptr<Private> d;
 };

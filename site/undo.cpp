@@ -22,13 +22,6 @@ QByteArray joined(const QByteArray &folder, const QByteArray &name)
     return folder.isEmpty() ? name : folder + '/' + name;
 }
 
-QByteArray hostPath(const QByteArray &root, const QByteArray &relative)
-{
-    if (relative.isEmpty())
-        return root;
-    return root.endsWith('/') ? QByteArray(root + relative) : QByteArray(root + '/' + relative);
-}
-
 struct Undoer {
     const Journal &j;
     const Callbacks &cb;
@@ -138,7 +131,7 @@ struct Undoer {
                 continue;
             }
             QString detail;
-            const int err = renameEntry(fd.get(), hostPath(j.site, folderPath), s.newName, s.name, &detail);
+            const int err = renameEntry(fd.get(), j.site, folderPath, s.newName, s.name, &detail);
             if (err) {
                 ++(err == EEXIST || err == ENOENT ? result.left : result.failed);
                 outcome(Op::Rename, err == EEXIST || err == ENOENT ? Status::Left : Status::Failed, from, to, detail);

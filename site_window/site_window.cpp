@@ -3,6 +3,7 @@
 #include "apply.h"
 #include "changes_model.h"
 #include "journal.h"
+#include "links.h"
 #include "plan.h"
 #include "scan.h"
 #include "services.h"
@@ -84,6 +85,8 @@ struct SiteWindow::Result {
     QString error;
     bool cancelled = false;
     qint64 entries = 0;
+    qint64 pages = -1;   // pages read for links (-1: links not asked for)
+    qint64 links = 0;
     std::shared_ptr<site::Plan> plan;
     site::ApplyResult apply;
     site::UndoResult undo;
@@ -127,9 +130,8 @@ void SiteWindow::createControls()
     m_links = new QCheckBox(tr("Fix l&inks in pages"), this);
     m_links->setObjectName(QStringLiteral("links"));
     m_links->setAccessibleName(tr("Fix links in pages"));
-    // The engine does not rewrite links yet: the box stays off and says why.
-    m_links->setEnabled(false);
-    m_links->setToolTip(tr("Not available yet: this version cannot rewrite links in pages."));
+    m_links->setToolTip(tr("Read every page and style sheet, report links that break on a case-sensitive "
+                           "server, and rewrite them to the lowered names when lowering."));
     m_check = new QPushButton(tr("&Check"), this);
     m_check->setObjectName(QStringLiteral("check"));
     m_check->setAccessibleName(tr("Check"));
@@ -140,6 +142,7 @@ void SiteWindow::createControls()
     m_progress->setAccessibleName(tr("Progress"));
     m_progress->setRange(0, 1);
     m_progress->setValue(0);
+    m_progress->setFormat(QString());
     m_cancel = new QPushButton(tr("Ca&ncel"), this);
     m_cancel->setObjectName(QStringLiteral("cancel"));
     m_cancel->setAccessibleName(tr("Cancel"));
@@ -172,7 +175,7 @@ void SiteWindow::createControls()
     m_table->header()->setSectionResizeMode(QHeaderView::Interactive);
     m_table->header()->resizeSection(ChangesModel::OldPath, 230);
     m_table->header()->resizeSection(ChangesModel::NewPath, 230);
-    m_table->header()->resizeSection(ChangesModel::Kind, 180);
+    m_table->header()->resizeSection(ChangesModel::Kind, 260);
 
     m_lower = new QPushButton(tr("&Lower"), this);
     m_lower->setObjectName(QStringLiteral("lower"));
@@ -293,6 +296,7 @@ void SiteWindow::setWorking(Job job)
     m_folder->setEnabled(idle);
     m_browse->setEnabled(idle);
     m_foldersToo->setEnabled(idle);
+    m_links->setEnabled(idle);
     m_check->setEnabled(idle);
     m_filter->setEnabled(true);
     m_lower->setEnabled(idle && m_plan && m_plan->changeCount() > 0);
@@ -305,7 +309,7 @@ void SiteWindow::setWorking(Job job)
         m_progressTimer->stop();
         m_progress->setRange(0, 1);
         m_progress->setValue(0);
-        m_progress->resetFormat();
+        m_progress->setFormat(QString());   // nothing running: no figure
     }
 }
 
@@ -314,6 +318,7 @@ void SiteWindow::startWorker(Job job, std::function<void(const site::Callbacks &
     m_stop = false;
     m_done = 0;
     m_total = job == Job::Check ? -1 : 0;
+    m_phase = int(Phase::Scan);
     m_threadEnded = false;
     m_inbox.clear();
     m_inboxPos = 0;
@@ -368,11 +373,12 @@ void SiteWindow::showProgress()
         m_progress->setAccessibleDescription(m_summary->text());
         return;
     }
-    m_progress->setRange(0, int(qMin<qint64>(total, INT_MAX)));
+    m_progress->setRange(0, int(qMax<qint64>(1, qMin<qint64>(total, INT_MAX))));
     m_progress->setValue(int(qMin<qint64>(done, INT_MAX)));
     const QString text = m_job == Job::Undo ? tr("Putting back: %1 of %2").arg(number(done), number(total))
         : m_job == Job::Lower              ? tr("Lowering: %1 of %2").arg(number(done), number(total))
-                                           : tr("Planning: %1 entries read").arg(number(done));
+        : m_phase == int(Phase::Pages)     ? tr("Reading pages: %1 of %2").arg(number(done), number(total))
+                                           : tr("Listing the changes");
     m_progress->setFormat(text);
     m_progress->setAccessibleDescription(text);
 }
@@ -474,7 +480,9 @@ void SiteWindow::finishJob()
             QString text = renames == 1 ? tr("1 rename") : tr("%1 renames").arg(number(renames));
             text += tr(", %1 link fixes in %2 pages").arg(number(links), number(m_plan->fileEdits.size()));
             text += problems == 1 ? tr(", 1 problem") : tr(", %1 problems").arg(number(problems));
-            text += tr(" (%1 entries read).").arg(number(r->entries));
+            text += r->pages < 0 ? tr(" (%1 entries read).").arg(number(r->entries))
+                                 : tr(" (%1 entries read, %2 links in %3 pages).")
+                                       .arg(number(r->entries), number(r->links), number(r->pages));
             if (m_plan->changeCount() == 0)
                 text += tr(" Nothing to lower.");
             m_summary->setText(text);
@@ -539,7 +547,8 @@ void SiteWindow::check()
     const QByteArray root = QFile::encodeName(folder());
     site::PlanOptions planOptions;
     planOptions.folders = m_foldersToo->isChecked();
-    startWorker(Job::Check, [this, root, planOptions](const site::Callbacks &cb, Result &r) {
+    const bool links = m_links->isChecked();
+    startWorker(Job::Check, [this, root, planOptions, links](const site::Callbacks &cb, Result &r) {
         site::ScanResult scanned = site::scan(root, site::ScanOptions(), cb);
         m_scanEndedAt = monotonicMs();
         if (!scanned.tree) {
@@ -556,7 +565,18 @@ void SiteWindow::check()
             r.cancelled = true;
             return;
         }
-        m_total = 0;   // from here on the rows come
+        if (links) {
+            m_phase = int(Phase::Pages);
+            site::LinkOptions linkOptions;   // findings reported, edits kept for Lower
+            const site::LinkCounts counts = site::planLinks(*plan, linkOptions, cb);
+            r.pages = counts.pages;
+            r.links = counts.links;
+            if (cb.cancelled()) {
+                r.cancelled = true;
+                return;
+            }
+        }
+        m_phase = int(Phase::Rows);
         plan->report(cb);
         if (cb.cancelled()) {
             r.cancelled = true;

@@ -146,6 +146,8 @@ private:
     std::atomic_bool m_stop{false};
     std::atomic<qint64> m_done{0};
     std::atomic<qint64> m_total{0};
+    enum class Phase { Scan, Pages, Rows };   // of a check
+    std::atomic_int m_phase{0};
     QMutex m_lock;                         // guards m_pending and m_drainPosted
     std::vector<site::Outcome> m_pending;  // outcomes not yet in the table
     bool m_drainPosted = false;

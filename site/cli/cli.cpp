@@ -2,6 +2,7 @@
 
 #include "apply.h"
 #include "journal.h"
+#include "links.h"
 #include "plan.h"
 #include "redirects.h"
 #include "scan.h"
@@ -96,6 +97,20 @@ QByteArray grouped(qint64 n)
         outText += digits[i];
     }
     return n < 0 ? '-' + outText : outText;
+}
+
+// Appends a path for showing (see shownBytes), without a copy when it is
+// plain.
+void appendShown(QByteArray &o, QByteArrayView raw)
+{
+    for (const char ch : raw) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c < 0x20 || c >= 0x7F || c == '\\') {
+            o += shownBytes(raw);
+            return;
+        }
+    }
+    o += raw;
 }
 
 void appendJsonString(QByteArray &o, QByteArrayView s)
@@ -195,7 +210,7 @@ struct Printer {
     {
         if (progress && progress->shown() && stdoutIsTerminal)
             progress->clear();
-        line.clear();
+        line.resize(0);   // keeps the buffer
         if (json) {
             line += "{\"op\":\"";
             line += opName(o.op);
@@ -209,7 +224,10 @@ struct Printer {
             line += ",\"status\":\"";
             line += statusName(o.status);
             line += "\",\"reason\":";
-            appendJsonString(line, o.reason.toUtf8());
+            if (o.reason.isEmpty())
+                line += "\"\"";
+            else
+                appendJsonString(line, o.reason.toUtf8());
             if (o.line > 0) {
                 line += ",\"line\":";
                 line += QByteArray::number(o.line);
@@ -218,7 +236,7 @@ struct Printer {
         } else {
             line += word(o, undoing);
             line += ' ';
-            line += shownBytes(o.from);
+            appendShown(line, o.from);
             if (o.line > 0) {
                 line += ':';
                 line += QByteArray::number(o.line);
@@ -226,7 +244,7 @@ struct Printer {
             // A clash names its wanted name in the reason; an edit stays put.
             if (!o.to.isEmpty() && o.op != Op::Edit && o.op != Op::Clash) {
                 line += " -> ";
-                line += shownBytes(o.to);
+                appendShown(line, o.to);
             }
             if (!o.reason.isEmpty()) {
                 line += ": ";
@@ -343,11 +361,6 @@ int checkOrApply(Context &c, bool applying)
     clock.start();
     if (c.positionals.size() != 1)
         return usage(c.positionals.isEmpty() ? QStringLiteral("DIR is missing") : QStringLiteral("only one DIR may be given"));
-    if (c.parser.isSet(QStringLiteral("links"))) {
-        errLine(QStringLiteral("--links (rewriting the links in pages) is not available in this version yet; "
-                               "run without it to lower the names only"));
-        return 2;
-    }
     const QByteArray dir = c.positionals.first();
     ScanOptions scanOptions;
     for (const QString &g : c.parser.values(QStringLiteral("exclude")))
@@ -378,6 +391,15 @@ int checkOrApply(Context &c, bool applying)
             return 2;
         }
         plan = makePlan(std::move(*scanned.tree), planOptions);
+    }
+    if (c.parser.isSet(QStringLiteral("links"))) {
+        Progress progress("reading pages");
+        Callbacks cb;
+        cb.progress = [&](qint64 done, qint64 total) { progress.update(done, total); };
+        LinkOptions linkOptions;
+        linkOptions.reportCaseDiffers = !applying;   // apply fixes them with their page's edit
+        linkOptions.keepEdits = applying;
+        planLinks(plan, linkOptions, cb);
     }
 
     Printer printer;

@@ -97,6 +97,7 @@ private slots:
     void checkFillsTableAndSummary();
     void filterAndSortKeepProblemsMarked();
     void lowerThenUndoGivesBackNamesAndBytes();
+    void lowerRewritesLinksUndoGivesBytesBack();
     void cancelDuringCheckChangesNothing();
     void cancelDuringLowerLeavesAJournalUndoCompletes();
     void keyboardAndAccessibleNames();
@@ -294,6 +295,46 @@ void TestSiteWindow::lowerThenUndoGivesBackNamesAndBytes()
     QVERIFY(runAndWait(w, [&] { w.undo(); }));
     QCOMPARE(m_services->dialogs.shown.size(), 1);
     QVERIFY(m_services->dialogs.shown.first().text.startsWith(QStringLiteral("Nothing to undo")));
+    QCOMPARE(inventory(site()), before);
+}
+
+void TestSiteWindow::lowerRewritesLinksUndoGivesBytesBack()
+{
+    const QByteArray page = "<p>Docs/Page.HTML stays text</p><a href=\"Docs/Page.HTML#Top\">page</a> "
+                            "<img src='Docs/LOGO.GIF'> <a href=\"Docs/Gone.HTML\">gone</a>\r\n";
+    put(site() + QStringLiteral("/Index.HTML"), page);
+    put(site() + QStringLiteral("/Docs/Page.HTML"), "<a href=\"../Index.HTML\">home</a>");
+    put(site() + QStringLiteral("/Docs/LOGO.GIF"), "GIF89a");
+    const QStringList before = inventory(site());
+
+    SiteWindow w;
+    w.setFolder(site());
+    w.findChild<QCheckBox *>(QStringLiteral("foldersToo"))->setChecked(true);
+    auto *links = w.findChild<QCheckBox *>(QStringLiteral("links"));
+    QVERIFY(links->isEnabled());
+    links->setChecked(true);
+    QVERIFY(runAndWait(w, [&] { w.check(); }));
+    QVERIFY2(w.summary().contains(QStringLiteral("3 link fixes in 2 pages")), qPrintable(w.summary()));
+    ChangesModel *m = w.changes();
+    QStringList kinds;
+    for (int row = 0; row < m->rowCount(); ++row)
+        kinds << m->index(row, ChangesModel::Kind).data().toString();
+    QVERIFY2(kinds.filter(QStringLiteral("dangling link")).size() == 1, qPrintable(kinds.join(QLatin1Char('|'))));
+    QCOMPARE(kinds.filter(QStringLiteral("link fix")).size(), 2);
+    QCOMPARE(inventory(site()), before);
+
+    QVERIFY(runAndWait(w, [&] { w.lower(); }));
+    QVERIFY2(m_services->dialogs.shown.last().text.contains(QStringLiteral("Links are fixed in 2 pages")),
+             qPrintable(m_services->dialogs.shown.last().text));
+    QFile index(site() + QStringLiteral("/index.html"));
+    QVERIFY(index.open(QIODevice::ReadOnly));
+    QCOMPARE(index.readAll(), QByteArray("<p>Docs/Page.HTML stays text</p><a href=\"docs/page.html#Top\">page</a> "
+                                         "<img src='docs/logo.gif'> <a href=\"Docs/Gone.HTML\">gone</a>\r\n"));
+    QFile inner(site() + QStringLiteral("/docs/page.html"));
+    QVERIFY(inner.open(QIODevice::ReadOnly));
+    QCOMPARE(inner.readAll(), QByteArray("<a href=\"../index.html\">home</a>"));
+
+    QVERIFY(runAndWait(w, [&] { w.undo(); }));
     QCOMPARE(inventory(site()), before);
 }
 
