@@ -100,16 +100,9 @@ struct Runner {
     int rootFd;
     qint64 total = 0;
     qint64 stepsRun = 0;
-    // Files rewritten and links re-pointed by this run are new entries
-    // under their old names: their inode numbers, by the path the scan read.
+    // Files and links replaced by a rewrite or a relink: their new inode
+    // numbers, by path, so that their renames still know them.
     QHash<QByteArray, std::uint64_t> replaced;
-
-    void noteReplaced(int folderFd, const QByteArray &name, const QByteArray &path)
-    {
-        struct stat now;
-        if (::fstatat(folderFd, name.constData(), &now, AT_SYMLINK_NOFOLLOW) == 0)
-            replaced.insert(path, std::uint64_t(now.st_ino));
-    }
 
     void progress(bool force = false)
     {
@@ -185,6 +178,29 @@ struct Runner {
         outcome(Op::Edit, Status::Done, edit.path, {}, edit.reason);
     }
 
+    void noteReplaced(int folderFd, const QByteArray &name, const QByteArray &path)
+    {
+        struct stat st;
+        if (::fstatat(folderFd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+            replaced.insert(path, st.st_ino);
+    }
+
+    bool sameEntry(const Tree::Entry &e, const Listing::Item &now, const QByteArray &folder, QByteArrayView name) const
+    {
+        if (now.type != DT_UNKNOWN && kindOfType(now.type) != e.kind)
+            return false;
+        if (now.inode == e.inode)
+            return true;
+        if (replaced.isEmpty())
+            return false;
+        QByteArray path = folder;
+        if (!path.isEmpty())
+            path += '/';
+        path += name;
+        auto it = replaced.constFind(path);
+        return it != replaced.cend() && *it == now.inode;
+    }
+
     void relink(int step, const Relink &link)
     {
         const auto [folder, name] = splitPath(link.path);
@@ -202,13 +218,6 @@ struct Runner {
         journal.done(step);
         ++result.done;
         outcome(Op::Relink, Status::Done, link.path, link.newTarget);
-    }
-
-    std::uint64_t expectedInode(const Tree::Entry &e, const QByteArray &folder, QByteArrayView name) const
-    {
-        if (replaced.isEmpty())
-            return e.inode;
-        return replaced.value(joined(folder, name), e.inode);
     }
 
     static void appendJoined(QByteArray &out, const QByteArray &folder, QByteArrayView name)
@@ -249,7 +258,9 @@ struct Runner {
                 const QByteArrayView newName = plan.newNameView(r);
                 ++stepsRun;
                 if (!listed) {
-                    leave(step, openErrno != ENOENT, Op::Rename, joined(from, oldName), joined(to, newName),
+                    // Gone, or turned into something that is not a folder:
+                    // changed since the scan. Anything else is a failure.
+                    leave(step, openErrno != ENOENT && openErrno != ELOOP && openErrno != ENOTDIR, Op::Rename, joined(from, oldName), joined(to, newName),
                           QStringLiteral("cannot open its folder: ") + errnoText(openErrno));
                     continue;
                 }
@@ -260,8 +271,7 @@ struct Runner {
                 QString why;
                 if (!now)
                     why = QStringLiteral("it was removed or renamed since it was read");
-                else if (now->inode != expectedInode(e, from, oldName)
-                         || (now->type != DT_UNKNOWN && kindOfType(now->type) != e.kind))
+                else if (!sameEntry(e, *now, from, oldName))
                     why = QStringLiteral("it was replaced since it was read");
                 else if (listing.contains(newName))
                     why = QStringLiteral("another entry took the name \"%1\" since it was read").arg(shownPath(newName.toByteArray()));
@@ -328,7 +338,7 @@ ApplyResult apply(const Plan &plan, const Callbacks &callbacks, JournalWriter *j
         return result;
     }
     Fd rootCloser(rootFd);
-    Runner run{plan, callbacks, *journal, result, rootFd};
+    Runner run{plan, callbacks, *journal, result, rootFd, 0, 0, {}};
     run.total = plan.changeCount();
     run.progress(true);
 

@@ -1,5 +1,7 @@
 #include "plan.h"
 
+#include "lowering.h"
+
 #include <QString>
 
 #include <algorithm>
@@ -26,8 +28,9 @@ std::optional<QByteArray> loweredName(QByteArrayView name)
     }
     if (!name.isValidUtf8())
         return std::nullopt;
-    // The rule the main window lowers by (QString::toLower).
-    return QString::fromUtf8(name).toLower().toUtf8();
+    // The rule the main window lowers by; plain ASCII above is the same
+    // rule without the round trip through UTF-16.
+    return tw::lowered(QString::fromUtf8(name)).toUtf8();
 }
 
 // ------------------------------------------------------------------ Plan

@@ -1,6 +1,7 @@
 #!/bin/sh
 # Mounts an empty file system that matches names without regard to case,
-# for the rename tests (tst_rename), or says on standard error why it cannot.
+# for the rename tests (tst_rename: the rename primitive and tarnwick-site),
+# or says on standard error why it cannot.
 #
 #   caseless_mount.sh mount WORKDIR    image in WORKDIR, mounted on WORKDIR/mnt;
 #                                      prints the kind of file system

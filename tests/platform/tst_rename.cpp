@@ -157,6 +157,7 @@ private slots:
     void malformedNames_data();
     void malformedNames();
     void caseInsensitiveFileSystem();
+    void siteProgramOnCaseInsensitiveFileSystem();
 };
 
 // ---------------------------------------------------------------- drive paths
@@ -187,6 +188,10 @@ void TestRename::drivePaths_data()
                                                     << QStringList{QStringLiteral("SUB/X.TXT>SUB/x.txt")} << "";
     QTest::newRow("lowered folder part stays in the old folder")
         << "c:\\SUB\\X.TXT" << "c:\\sub\\x.txt" << "None" << QStringList{QStringLiteral("SUB/X.TXT>SUB/x.txt")} << "";
+    // "İ" lowers to two characters: the folder is still the one on disk.
+    QTest::newRow("lowered folder part longer than the folder")
+        << "c:\\İMAGES\\LOGO.GIF" << "c:\\i\u0307mages\\logo.gif" << "None"
+        << QStringList{QStringLiteral("İMAGES/LOGO.GIF>İMAGES/logo.gif")} << "";
     QTest::newRow("same folder written otherwise")
         << "c:\\SUB\\X.TXT" << "c:\\pics\\..\\SUB\\x.txt" << "None" << QStringList{QStringLiteral("SUB/X.TXT>SUB/x.txt")} << "";
     QTest::newRow("held by another file") << "c:\\A.TXT" << "c:\\a.txt" << "Exists" << none
@@ -221,7 +226,7 @@ void TestRename::drivePaths()
                QStringLiteral("a.txt=four"), QStringLiteral("NOTES=five"), QStringLiteral("notes/"),
                QStringLiteral("DOCS/IN.TXT=six"), QStringLiteral("docs/"), QStringLiteral("Read Me.Txt=seven"),
                QStringLiteral("ÄRGER.DOC=eight"), QStringLiteral("SUB/X.TXT=nine"), QStringLiteral("sub/x.txt=ten"),
-               QStringLiteral("PICS/LOGO.GIF=eleven")});
+               QStringLiteral("PICS/LOGO.GIF=eleven"), QStringLiteral("İMAGES/LOGO.GIF=twelve")});
     QVERIFY(fs().changeFolder(QStringLiteral("c:\\SUB")));
 
     const QStringList before = tree(d.host());
@@ -460,6 +465,54 @@ void TestRename::caseInsensitiveFileSystem()
     // The drive paths find the entries in any case, as on the disks the
     // program was made for.
     QCOMPARE(fs().attributes(QStringLiteral("v:\\DOCS\\in.txt")).value_or(-1) & AttrArchive, int(AttrArchive));
+}
+
+// tarnwick-site lowers a small tree there, every level, and undoes it.
+void TestRename::siteProgramOnCaseInsensitiveFileSystem()
+{
+    CaselessVolume volume;
+    if (!volume.mounted)
+        QSKIP(qPrintable(QStringLiteral("case-insensitive cases not run: ") + volume.why()));
+    const QString root = QFile::decodeName(volume.host());
+    auto put = [&](const QString &relative, const QByteArray &contents) {
+        QVERIFY(QDir().mkpath(QFileInfo(root + QLatin1Char('/') + relative).path()));
+        QFile f(root + QLatin1Char('/') + relative);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(contents);
+    };
+    put(QStringLiteral("Index.HTM"), "index");
+    put(QStringLiteral("DOCS/Guide.HTML"), "guide");
+    put(QStringLiteral("DOCS/Sub/X.TXT"), "x");
+    put(QStringLiteral("Pics/LOGO.GIF"), "logo");
+    put(QStringLiteral("readme.txt"), "lower");
+    const QString before = QStringLiteral("DOCS/,DOCS/Guide.HTML,DOCS/Sub/,DOCS/Sub/X.TXT,Index.HTM,Pics/,Pics/LOGO.GIF,readme.txt");
+    QCOMPARE(tree(volume.host()).join(QLatin1Char(',')), before);
+
+    QTemporaryDir state;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_STATE_HOME"), state.path());
+    auto site = [&](const QStringList &args) {
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(TW_SITE_PROGRAM), args);
+        if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit)
+            return -1;
+        if (p.exitCode() != 0)
+            qWarning("%s%s", p.readAllStandardOutput().constData(), p.readAllStandardError().constData());
+        return p.exitCode();
+    };
+    QCOMPARE(site({QStringLiteral("apply"), QStringLiteral("--folders"), QStringLiteral("--yes"), root}), 0);
+    QCOMPARE(tree(volume.host()).join(QLatin1Char(',')),
+             QStringLiteral("docs/,docs/guide.html,docs/sub/,docs/sub/x.txt,index.htm,pics/,pics/logo.gif,readme.txt"));
+    auto contents = [&](const QString &relative) {
+        QFile f(root + QLatin1Char('/') + relative);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    };
+    QCOMPARE(contents(QStringLiteral("docs/sub/x.txt")), QByteArray("x"));
+    QCOMPARE(contents(QStringLiteral("pics/logo.gif")), QByteArray("logo"));
+    QCOMPARE(site({QStringLiteral("undo"), QStringLiteral("--yes"), root}), 0);
+    QCOMPARE(tree(volume.host()).join(QLatin1Char(',')), before);
+    QCOMPARE(contents(QStringLiteral("DOCS/Guide.HTML")), QByteArray("guide"));
 }
 
 QTEST_GUILESS_MAIN(TestRename)

@@ -512,8 +512,12 @@ void TestSiteWindow::commandLineRenameUndoneByTarnwickSite()
     put(site() + QStringLiteral("/Docs/README.TXT"), "readme");
     const QString folder = site() + QStringLiteral("/Docs");
     {
-        CommandJournal journal;   // as command-line mode runs it
-        QCOMPARE(GetCommandLine(folder + QStringLiteral("/README.TXT")), 0);
+        // As main.cpp runs command-line mode: started in the file's folder.
+        StartFolder start;
+        start.host = QFile::encodeName(folder);
+        start.current = fs().setCurrentHostFolder(start.host);
+        CommandJournal journal;
+        QCOMPARE(GetCommandLine(QByteArrayLiteral("README.TXT"), start), 0);
     }
     QVERIFY(QFile::exists(folder + QStringLiteral("/readme.txt")));
 
