@@ -244,6 +244,7 @@ int main(int argc, char **argv)
 
         auto *view = w.findChild<QTreeView *>(QStringLiteral("Changes"));
         double slowest = 0, slowestModel = 0;
+        int slowestColumn = 0;
         for (int column = 0; column < tw::ChangesModel::ColumnCount; ++column) {
             for (Qt::SortOrder order : {Qt::DescendingOrder, Qt::AscendingOrder}) {
                 QElapsedTimer t;
@@ -255,6 +256,7 @@ int main(int argc, char **argv)
                 if (all > slowest) {
                     slowest = all;
                     slowestModel = sorted;
+                    slowestColumn = column;
                 }
             }
         }
@@ -287,10 +289,10 @@ int main(int argc, char **argv)
         removeTree(root);
 
         std::printf("run %d: %lld entries | window check %.0f ms (first rows %.0f ms after the scan, longest stall %.1f ms, "
-                    "%.1f ms of it working), slowest sort %.0f ms (model %.0f ms), lower %.0f ms (stall %.1f ms, %.1f working), "
+                    "%.1f ms of it working), slowest sort %.0f ms (column %d, model %.0f ms), lower %.0f ms (stall %.1f ms, %.1f working), "
                     "undo %.0f ms (stall %.1f ms, %.1f working) | tarnwick-site check %.0f ms, apply %.0f ms\n",
                     run + 1, entries, checkMs.back(), firstRowsMs.back(), checkGap.back(), checkGapCpu.back(),
-                    sortMs.back(), sortModelMs.back(), lowerMs.back(), lowerGap.back(), lowerGapCpu.back(), undoMs.back(), undoGap.back(),
+                    sortMs.back(), slowestColumn, sortModelMs.back(), lowerMs.back(), lowerGap.back(), lowerGapCpu.back(), undoMs.back(), undoGap.back(),
                     undoGapCpu.back(), cliCheck.back(), cliApply.back());
         std::fflush(stdout);
     }

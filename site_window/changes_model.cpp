@@ -249,28 +249,31 @@ void ChangesModel::sortOrder()
             m_order[i] = keys[i].second;
         return;
     }
-    auto less = [&rows, this](int a, int b) {
-        const ChangeRow &x = rows[size_t(a)];
-        const ChangeRow &y = rows[size_t(b)];
-        switch (m_sortColumn) {
-        case OldPath: return x.from < y.from;
-        case NewPath: return x.to < y.to;
-        case Kind:
-            if (x.op != y.op)
-                return x.op < y.op;
-            if (x.status != y.status)
-                return x.status < y.status;
-            return x.reason < y.reason;
-        default:
-            if (x.result != y.result)
-                return x.result < y.result;
-            return x.resultReason < y.resultReason;
-        }
+    // Kind and Outcome: a small number per row, then its reason.
+    struct Key {
+        unsigned rank;
+        const QString *text;
+        int row;
     };
-    if (m_sortOrder == Qt::AscendingOrder)
-        std::stable_sort(m_order.begin(), m_order.end(), less);
-    else
-        std::stable_sort(m_order.begin(), m_order.end(), [&less](int a, int b) { return less(b, a); });
+    std::vector<Key> keys(rows.size());
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const ChangeRow &r = rows[i];
+        keys[i] = m_sortColumn == Kind ? Key{unsigned(r.op) * 16 + unsigned(r.status), &r.reason, int(i)}
+                                       : Key{unsigned(r.result), &r.resultReason, int(i)};
+    }
+    const bool up = m_sortOrder == Qt::AscendingOrder;
+    std::sort(keys.begin(), keys.end(), [up](const Key &a, const Key &b) {
+        if (a.rank != b.rank)
+            return up ? a.rank < b.rank : a.rank > b.rank;
+        if (!a.text->isEmpty() || !b.text->isEmpty()) {
+            const int c = a.text->compare(*b.text);
+            if (c != 0)
+                return up ? c < 0 : c > 0;
+        }
+        return a.row < b.row;
+    });
+    for (size_t i = 0; i < keys.size(); ++i)
+        m_order[i] = keys[i].row;
 }
 
 void ChangesModel::sort(int column, Qt::SortOrder order)
