@@ -58,7 +58,7 @@ int main(int argc, char **argv)
     w.setFolder(site);
     w.findChild<QCheckBox *>(QStringLiteral("foldersToo"))->setChecked(true);
     w.findChild<QCheckBox *>(QStringLiteral("links"))->setChecked(true);
-    w.resize(820, 420);
+    w.resize(820, 480);
     w.show();
     QSignalSpy finished(&w, &tw::SiteWindow::finished);
     w.check();
