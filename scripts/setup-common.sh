@@ -8,7 +8,8 @@ TW_BUILD=$TW_ROOT/build
 # Everything the build, the program and its tests need on Debian 12.
 TW_PACKAGES="build-essential cmake pkg-config qt6-base-dev libgl-dev
   libcanberra-dev libcanberra-pulse sound-theme-freedesktop fonts-liberation
-  xvfb xauth xdotool dosfstools exfatprogs exfat-fuse mmv rename"
+  xvfb xauth xdotool dosfstools exfatprogs exfat-fuse mmv rename
+  libgumbo-dev"
 
 tw_say() { echo "tarnwick setup: $*" >&2; }
 

@@ -2,6 +2,7 @@
 
 #include "apply.h"
 #include "journal.h"
+#include "links.h"
 #include "plan.h"
 #include "redirects.h"
 #include "scan.h"
@@ -48,7 +49,9 @@ const char kUsage[] =
     "\n"
     "Options:\n"
     "  --folders         rename folders too (files are always renamed)\n"
-    "  --links           rewrite the links in pages and style sheets to match\n"
+    "  --links           also read every page and style sheet: check reports\n"
+    "                    links that break on a case-sensitive server, apply\n"
+    "                    rewrites them to the lowered names\n"
     "  --exclude GLOB    leave alone what matches GLOB, relative to DIR\n"
     "                    ('cgi-bin/**', '*.PDF'); may be given more than once\n"
     "  --json            JSON Lines on standard output: one object per change\n"
@@ -360,11 +363,6 @@ int checkOrApply(Context &c, bool applying)
     clock.start();
     if (c.positionals.size() != 1)
         return usage(c.positionals.isEmpty() ? QStringLiteral("DIR is missing") : QStringLiteral("only one DIR may be given"));
-    if (c.parser.isSet(QStringLiteral("links"))) {
-        errLine(QStringLiteral("--links (rewriting the links in pages) is not available in this version yet; "
-                               "run without it to lower the names only"));
-        return 2;
-    }
     const QByteArray dir = c.positionals.first();
     ScanOptions scanOptions;
     for (const QString &g : c.parser.values(QStringLiteral("exclude")))
@@ -395,6 +393,15 @@ int checkOrApply(Context &c, bool applying)
             return 2;
         }
         plan = makePlan(std::move(*scanned.tree), planOptions);
+    }
+    if (c.parser.isSet(QStringLiteral("links"))) {
+        Progress progress("reading pages");
+        Callbacks cb;
+        cb.progress = [&](qint64 done, qint64 total) { progress.update(done, total); };
+        LinkOptions linkOptions;
+        linkOptions.reportCaseDiffers = !applying;   // apply fixes them with their page's edit
+        linkOptions.keepEdits = applying;
+        planLinks(plan, linkOptions, cb);
     }
 
     Printer printer;

@@ -112,8 +112,8 @@ void TestSiteCli::usageErrors_data()
                                                << "--yes is not an option of check";
     QTest::newRow("unknown option") << QStringList{QStringLiteral("check"), QStringLiteral("--fast"), site}
                                     << "Unknown option 'fast'";
-    QTest::newRow("links not yet") << QStringList{QStringLiteral("apply"), QStringLiteral("--links"), QStringLiteral("--yes"), site}
-                                   << "--links (rewriting the links in pages) is not available";
+    QTest::newRow("links of undo") << QStringList{QStringLiteral("undo"), QStringLiteral("--links"), site}
+                                   << "--links is not an option of undo";
     QTest::newRow("missing DIR") << QStringList{QStringLiteral("check"), site + QStringLiteral("/nowhere")}
                                  << "nowhere: No such file or directory";
     QTest::newRow("unknown format") << QStringList{QStringLiteral("redirects"), QStringLiteral("--format"), QStringLiteral("iis"), site}

@@ -1,0 +1,352 @@
+// Pages are independent: each thread takes the next page, reads its bytes
+// into the one buffer it keeps, finds and resolves its links against an
+// index of the whole tree (built once, read by all), and keeps only what the
+// plan needs: the edits of the page, its findings. The plan gets them in
+// the tree's order, whatever thread read which page.
+
+#include "links.h"
+
+#include "fsutil.h"
+#include "plan.h"
+
+#include "links_index.h"
+#include "links_page.h"
+
+#include <QThread>
+
+#include <atomic>
+#include <mutex>
+#include <thread>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tw::site {
+
+namespace {
+
+using links::SiteIndex;
+
+SiteIndex::Type indexType(Kind kind)
+{
+    switch (kind) {
+    case Kind::Folder: return SiteIndex::Type::Folder;
+    case Kind::File: return SiteIndex::Type::File;
+    case Kind::Symlink: return SiteIndex::Type::Symlink;
+    case Kind::Other: return SiteIndex::Type::Other;
+    }
+    return SiteIndex::Type::Other;
+}
+
+// The tree as links see it: the same entry numbers, each entry's name now
+// and after the plan.
+SiteIndex indexOf(const Plan &plan)
+{
+    const Tree &tree = plan.tree;
+    SiteIndex index;
+    index.reserve(tree.size());
+    for (qsizetype i = 1; i < tree.size(); ++i) {
+        const Tree::Entry &e = tree.entry(i);
+        const int id = index.add(int(e.parent), tree.name(i), indexType(e.kind));
+        if (const Rename *r = plan.renameOf(i))
+            index.setNewName(id, plan.newName(*r));
+    }
+    return index;
+}
+
+// What one page gives the plan.
+struct PageOutcome {
+    FileEdit edit;               // no edits: nothing to rewrite
+    QList<Problem> problems;
+    qint64 links = 0;
+    bool unreadable = false;
+};
+
+QString linkCountText(qsizetype n)
+{
+    return n == 1 ? QStringLiteral("1 link") : QStringLiteral("%1 links").arg(n);
+}
+
+// Reads a page whole into `buffer` (reused from page to page), never
+// through a symbolic link. 0 or an errno value.
+int readPage(int rootFd, const QByteArray &path, QByteArray &buffer, struct stat &st)
+{
+    const qsizetype slash = path.lastIndexOf('/');
+    fsutil::Fd folder(fsutil::openFolderAt(rootFd, slash < 0 ? QByteArrayView() : QByteArrayView(path).first(slash)));
+    if (!folder.valid())
+        return errno;
+    const QByteArray name = slash < 0 ? path : path.mid(slash + 1);
+    fsutil::Fd fd(::openat(folder.get(), name.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY));
+    if (!fd.valid())
+        return errno;
+    if (::fstat(fd.get(), &st) != 0)
+        return errno;
+    if (!S_ISREG(st.st_mode))
+        return EINVAL;
+    buffer.resize(qsizetype(st.st_size));
+    qsizetype got = 0;
+    while (got < buffer.size()) {
+        const ssize_t n = ::read(fd.get(), buffer.data() + got, size_t(buffer.size() - got));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        if (n == 0)
+            break;   // shorter than it was: what is there is the page
+        got += n;
+    }
+    buffer.resize(got);
+    return 0;
+}
+
+class PageReader
+{
+public:
+    PageReader(const Plan &plan, const SiteIndex &index, const LinkOptions &options, int rootFd)
+        : m_plan(plan), m_index(index), m_options(options), m_rootFd(rootFd)
+    {
+    }
+
+    void read(std::uint32_t entry, QByteArray &buffer, PageOutcome &out) const
+    {
+        const QByteArray path = m_plan.tree.path(entry);
+        struct stat st;
+        if (const int e = readPage(m_rootFd, path, buffer, st)) {
+            out.unreadable = true;
+            Problem p;
+            p.op = Op::Unreadable;
+            p.path = path;
+            p.reason = QStringLiteral("cannot read its links: ") + fsutil::errnoText(e);
+            out.problems.append(p);
+            return;
+        }
+        links::PageLinks found;
+        links::examinePage(m_index, int(entry), buffer, links::isStyleSheetName(m_plan.tree.nameView(entry)), found,
+                           m_options.keepEdits);
+        out.links = found.links;
+
+        out.problems.reserve(qsizetype(found.reports.size()));
+        for (const links::LinkReport &r : found.reports) {
+            Problem p;
+            p.path = path;
+            p.line = r.line;
+            p.other = r.written;
+            switch (r.kind) {
+            case links::LinkReport::Rewrite:
+            case links::LinkReport::CaseOnly:
+                if (!r.brokenNow || !m_options.reportCaseDiffers)
+                    continue;
+                p.op = Op::CaseDiffers;
+                p.reason = caseDiffersReason();
+                break;
+            case links::LinkReport::Dangling:
+                p.op = Op::Dangling;
+                p.reason = danglingReason();
+                break;
+            case links::LinkReport::Ambiguous:
+                p.op = Op::Ambiguous;
+                p.reason = QStringLiteral("it matches %1").arg(QString::fromUtf8(r.candidates));
+                break;
+            }
+            out.problems.append(std::move(p));
+        }
+        if (found.rewrites == 0)
+            return;
+        out.edit.path = path;
+        out.edit.size = qint64(buffer.size());
+        out.edit.mtimeNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+        out.edit.reason = linkCountText(found.rewrites);
+        if (!m_options.keepEdits)
+            return;
+        // Edits a few bytes apart (the names of one link) are kept as one:
+        // the bytes between them are the page's own, so the result is the
+        // same and the plan holds fewer pieces.
+        const QByteArrayView bytes(buffer);
+        ByteEdit cur;
+        qint64 curEnd = -1;
+        for (const links::PageEdit &e : found.edits) {
+            if (curEnd >= 0 && e.offset - curEnd <= 8) {
+                cur.replacement += bytes.sliced(curEnd, e.offset - curEnd);
+                cur.replacement += e.bytes;
+                curEnd = e.offset + e.length;
+                continue;
+            }
+            if (curEnd >= 0) {
+                cur.original = bytes.sliced(cur.offset, curEnd - cur.offset).toByteArray();
+                out.edit.edits.append(std::move(cur));
+                cur = ByteEdit();
+            }
+            cur.offset = e.offset;
+            cur.replacement = e.bytes;
+            curEnd = e.offset + e.length;
+        }
+        cur.original = bytes.sliced(cur.offset, curEnd - cur.offset).toByteArray();
+        out.edit.edits.append(std::move(cur));
+    }
+
+private:
+    const Plan &m_plan;
+    const SiteIndex &m_index;
+    const LinkOptions &m_options;
+    int m_rootFd;
+
+    // One text shared by every finding of its kind.
+    static const QString &caseDiffersReason()
+    {
+        static const QString text = QStringLiteral("its case differs from its target's (broken on a case-sensitive server)");
+        return text;
+    }
+    static const QString &danglingReason()
+    {
+        static const QString text = QStringLiteral("leads to nothing");
+        return text;
+    }
+};
+
+// The target of a relative symbolic link, each name that names an entry
+// respelled as that entry's new name; empty when nothing changes or the
+// target is not a path inside the site.
+QByteArray repointed(const SiteIndex &index, int link, const QByteArray &target)
+{
+    if (target.isEmpty() || target.startsWith('/'))
+        return {};
+    const QList<QByteArray> parts = target.split('/');
+    QByteArray out;
+    bool changed = false;
+    int cur = index.parent(link);
+    for (qsizetype k = 0; k < parts.size(); ++k) {
+        const QByteArray &part = parts[k];
+        if (k > 0)
+            out += '/';
+        if (part.isEmpty() || part == ".") {
+            out += part;
+            continue;
+        }
+        if (part == "..") {
+            if (cur == SiteIndex::Root)
+                return {};   // leaves the site
+            cur = index.parent(cur);
+            out += part;
+            continue;
+        }
+        if (index.type(cur) != SiteIndex::Type::Folder)
+            return {};   // below a file or another link: not ours to follow
+        SiteIndex::Match m = index.find(cur, part);
+        if (m.kind == SiteIndex::Match::Ambiguous) {
+            // On a disk that tells case apart the exact name decides.
+            for (const int id : index.findAll(cur, part))
+                if (index.name(id) == part)
+                    m = {SiteIndex::Match::Found, id};
+        }
+        if (m.kind != SiteIndex::Match::Found)
+            return {};
+        cur = m.id;
+        if (index.newName(cur) != part)
+            changed = true;
+        out += index.newName(cur);
+    }
+    return changed ? out : QByteArray();
+}
+
+} // namespace
+
+LinkCounts planLinks(Plan &plan, const LinkOptions &options, const Callbacks &callbacks)
+{
+    LinkCounts counts;
+    const Tree &tree = plan.tree;
+    const SiteIndex index = indexOf(plan);
+
+    std::vector<std::uint32_t> pages;
+    std::vector<std::uint32_t> symlinks;
+    for (qsizetype i = 1; i < tree.size(); ++i) {
+        const Tree::Entry &e = tree.entry(i);
+        if (e.flags & (Excluded | VersionControl))
+            continue;
+        if (e.kind == Kind::Symlink) {
+            symlinks.push_back(std::uint32_t(i));
+        } else if (e.kind == Kind::File) {
+            const QByteArrayView name = tree.nameView(i);
+            if (links::isPageName(name) || links::isStyleSheetName(name))
+                pages.push_back(std::uint32_t(i));
+        }
+    }
+
+    fsutil::Fd rootFd(::open(tree.root.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!rootFd.valid()) {
+        Problem p;
+        p.op = Op::Unreadable;
+        p.reason = QStringLiteral("cannot read the site's pages: ") + fsutil::errnoText(errno);
+        plan.problems.append(p);
+        counts.unreadable = qint64(pages.size());
+        return counts;
+    }
+
+    // Every thread takes the next page; the outcomes land in their page's
+    // place. The calling thread reads pages too and reports progress.
+    std::vector<PageOutcome> outcomes(pages.size());
+    std::atomic<size_t> next{0};
+    std::atomic<qint64> done{0};
+    const PageReader reader(plan, index, options, rootFd.get());
+    auto work = [&](bool reporting) {
+        QByteArray buffer;
+        for (;;) {
+            if (callbacks.cancelled())
+                return;
+            const size_t k = next.fetch_add(1, std::memory_order_relaxed);
+            if (k >= pages.size())
+                return;
+            reader.read(pages[k], buffer, outcomes[k]);
+            const qint64 n = done.fetch_add(1, std::memory_order_relaxed) + 1;
+            if (reporting && callbacks.progress && (n & 63) == 0)
+                callbacks.progress(n, qint64(pages.size()));
+        }
+    };
+    int threads = options.threads > 0 ? options.threads : QThread::idealThreadCount();
+    threads = std::max(1, std::min<int>(threads, int(pages.size() / 4) + 1));
+    std::vector<std::thread> helpers;
+    for (int t = 1; t < threads; ++t)
+        helpers.emplace_back(work, false);
+    work(true);
+    for (std::thread &t : helpers)
+        t.join();
+    if (callbacks.progress)
+        callbacks.progress(done.load(), qint64(pages.size()));
+
+    qsizetype problems = plan.problems.size();
+    qsizetype edits = plan.fileEdits.size();
+    for (const PageOutcome &o : outcomes) {
+        problems += o.problems.size();
+        edits += o.edit.path.isEmpty() ? 0 : 1;
+    }
+    plan.problems.reserve(problems);
+    plan.fileEdits.reserve(edits);
+    for (PageOutcome &o : outcomes) {
+        ++counts.pages;
+        counts.links += o.links;
+        if (o.unreadable)
+            ++counts.unreadable;
+        for (Problem &p : o.problems)
+            plan.problems.append(std::move(p));
+        o.problems = {};
+        if (!o.edit.path.isEmpty())
+            plan.fileEdits.append(std::move(o.edit));
+    }
+
+    for (const std::uint32_t link : symlinks) {
+        const QByteArray path = tree.path(link);
+        const qsizetype slash = path.lastIndexOf('/');
+        fsutil::Fd folder(fsutil::openFolderAt(rootFd.get(), slash < 0 ? QByteArrayView() : QByteArrayView(path).first(slash)));
+        QByteArray target;
+        if (!folder.valid() || !fsutil::readSymlinkAt(folder.get(), tree.name(link), &target))
+            continue;
+        const QByteArray newTarget = repointed(index, int(link), target);
+        if (!newTarget.isEmpty())
+            plan.relinks.append({path, target, newTarget});
+    }
+    return counts;
+}
+
+} // namespace tw::site
