@@ -9,6 +9,7 @@
 #include <QStandardPaths>
 
 #include <algorithm>
+#include <openssl/evp.h>
 #include <array>
 #include <cstdio>
 #include <cerrno>
@@ -160,7 +161,13 @@ bool makeFolders(const QByteArray &path)
 
 QByteArray sha256Hex(QByteArrayView data)
 {
-    return QCryptographicHash::hash(data, QCryptographicHash::Sha256).toHex();
+    // OpenSSL's SHA-256 is some three times as fast as Qt's, which matters
+    // when every page of a site is hashed before and after its rewrite.
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (EVP_Digest(data.data(), size_t(data.size()), digest, &length, EVP_sha256(), nullptr) != 1)
+        return QCryptographicHash::hash(data, QCryptographicHash::Sha256).toHex();
+    return QByteArray(reinterpret_cast<const char *>(digest), int(length)).toHex();
 }
 
 } // namespace

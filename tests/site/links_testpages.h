@@ -105,7 +105,7 @@ inline QByteArray sitePage(int page, int pages, int links)
                 + ".HTML\" title=\"Page " + QByteArray::number(target) + "\">Page "
                 + QByteArray::number(target) + "</a></li>\n";
         }
-        if (k % 6 == 5) {
+        if (k % 5 == 1 || k % 5 == 3) {
             out += "<p>Lorem ipsum dolor sit amet, consectetur adipiscing elit, sed do eiusmod tempor "
                    "incididunt ut labore et dolore magna aliqua. Ut enim ad minim veniam, quis nostrud "
                    "exercitation ullamco laboris nisi ut aliquip ex ea commodo consequat.</p>\n";
