@@ -11,6 +11,7 @@
 #include <QEvent>
 #include <QFile>
 #include <QIcon>
+#include <QList>
 #include <QStringList>
 #include <QWindow>
 
@@ -27,30 +28,41 @@ void say(const QString &line)
     std::fflush(stderr);
 }
 
-const char kNoDisplay[] =
-    "no display to show windows on. Start it from a desktop session, "
-    "or without one under a virtual display: xvfb-run -a tarnwick [FILE]";
+const char kNoDisplay[] = "no display to show windows on; start it from a desktop session";
 
 bool g_startingWindowSystem = false;
 QtMessageHandler g_previousHandler = nullptr;
+// What Qt says while it connects to the display, held back until it is
+// known whether the connection worked: when it fails, only the program's
+// own line is shown.
+QStringList g_heldBack;
 
-// Qt ends the program with an abort when it cannot reach the display named in
-// DISPLAY or WAYLAND_DISPLAY; say plainly what is wrong and end quietly.
-void messageHandler(QtMsgType type, const QMessageLogContext &context, const QString &message)
+void passOn(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
     if (g_previousHandler)
         g_previousHandler(type, context, message);
     else
         std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
-    if (type == QtFatalMsg && g_startingWindowSystem) {
-        const QString display = !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") && qEnvironmentVariableIsEmpty("DISPLAY")
-                                    ? qEnvironmentVariable("WAYLAND_DISPLAY")
-                                    : qEnvironmentVariable("DISPLAY");
-        say(QStringLiteral("cannot open a window on the display \"%1\". Start it from a desktop session, "
-                           "or without one under a virtual display: xvfb-run -a tarnwick [FILE]")
-                .arg(display));
-        ::_exit(1);
+}
+
+// Qt ends the program with an abort when it cannot reach the display named in
+// DISPLAY or WAYLAND_DISPLAY; say plainly what is wrong and end quietly.
+void messageHandler(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (!g_startingWindowSystem) {
+        passOn(type, context, message);
+        return;
     }
+    if (type != QtFatalMsg) {
+        g_heldBack << message;
+        return;
+    }
+    const QString display = !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") && qEnvironmentVariableIsEmpty("DISPLAY")
+                                ? qEnvironmentVariable("WAYLAND_DISPLAY")
+                                : qEnvironmentVariable("DISPLAY");
+    say(QStringLiteral("cannot open a window on the display \"%1\"; start it from a desktop session")
+            .arg(display));
+    ::_exit(1);
 }
 
 bool displayNamed()
@@ -59,22 +71,17 @@ bool displayNamed()
            || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
 }
 
-// Command-line mode starts in the folder the program was started from.
-void enterStartFolder()
+// Command-line mode starts in the folder the program was started from: a
+// name on the command line is looked for there, by its host path, and the
+// current folder is that folder when it has a drive path.
+tw::StartFolder enterStartFolder()
 {
+    tw::StartFolder start;
     char *cwd = ::getcwd(nullptr, 0);
-    const QByteArray start = cwd ? QByteArray(cwd) : QByteArray();
+    start.host = cwd ? QByteArray(cwd) : QByteArray();
     std::free(cwd);
-    if (!start.isEmpty() && tw::fs().setCurrentHostFolder(start))
-        return;
-    const QByteArray app = tw::FileSystem::applicationHostFolder();
-    if (tw::fs().setCurrentHostFolder(app)) {
-        say(QStringLiteral("the start folder %1 is on no drive letter; working in the application folder %2 instead")
-                .arg(QFile::decodeName(start), tw::fs().currentFolder()));
-    } else {
-        say(QStringLiteral("neither the start folder %1 nor the application folder %2 is on a drive letter")
-                .arg(QFile::decodeName(start), QFile::decodeName(app)));
-    }
+    start.current = !start.host.isEmpty() && tw::fs().setCurrentHostFolder(start.host);
+    return start;
 }
 
 // Start-up timing for bench/bench_startup: with TARNWICK_STARTUP_PROBE set to
@@ -109,10 +116,12 @@ int main(int argc, char **argv)
     // The command-line string: every argument, joined by single blanks, taken
     // before the toolkit could read any of them as its own options (a file
     // named "-reverse" is a file name here).
-    QStringList args;
+    // Its bytes are kept as they are: a name that is not valid text must
+    // reach the file system unchanged.
+    QList<QByteArray> args;
     for (int i = 1; i < argc; ++i)
-        args << QString::fromLocal8Bit(argv[i]);
-    const QString command = args.join(QLatin1Char(' '));
+        args << QByteArray(argv[i]);
+    const QByteArray command = args.join(' ');
 
     QString error;
     const auto map = tw::FileSystem::driveMapFromEnvironment(&error);
@@ -133,19 +142,21 @@ int main(int argc, char **argv)
     g_startingWindowSystem = true;
     QApplication app(qtArgc, qtArgv);
     g_startingWindowSystem = false;
+    for (const QString &line : std::as_const(g_heldBack))
+        passOn(QtWarningMsg, QMessageLogContext(), line);
+    g_heldBack.clear();
     QApplication::setApplicationName(QStringLiteral("tarnwick"));
     QGuiApplication::setDesktopFileName(QStringLiteral("tarnwick"));
     if (qEnvironmentVariableIsSet("TARNWICK_STARTUP_PROBE"))
         app.installEventFilter(new StartupProbe(qEnvironmentVariable("TARNWICK_STARTUP_PROBE").toLongLong()));
 
-    enterStartFolder();
-
     if (!command.isEmpty()) {
+        const tw::StartFolder start = enterStartFolder();
         // The main window is made (its lists follow the start folder) but
         // never shown.
         tw::Form1 window;
         QApplication::setWindowIcon(window.windowIcon());
-        const int status = tw::GetCommandLine(command, [&window] { window.refreshFiles(); });
+        const int status = tw::GetCommandLine(command, start, [&window] { window.refreshFiles(); });
         tw::exitNow(status);
     }
 

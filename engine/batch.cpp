@@ -11,6 +11,8 @@
 #include "services.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <vector>
 
 namespace tw {
@@ -22,15 +24,6 @@ int &batch_refused()
 }
 
 namespace {
-
-const QString &refusalText()
-{
-    static const QString t = QStringLiteral(
-        "Sorry doing the root of your drive is NOT a good idea! Please try another operation. "
-        "On the next version of Tarnwick, I'll address lowering files on rewritable CD ROM "
-        "drives and Networked drives");
-    return t;
-}
 
 QString questionText(const QString &batchFolder)
 {
@@ -56,6 +49,25 @@ QString detail::runBatch(Surface &s)
     int width = 100;
     clickCue();
 
+    // A folder that cannot be read would fail every step below, each with
+    // its own message, and leave nothing to ask about: say once which
+    // folder and why, and stop as a declined run does.
+    {
+        const QString chosen = s.treePath();
+        int err = 0;
+        if (chosen.isEmpty() || !fs().listFolder(chosen, &err)) {
+            if (chosen.isEmpty())
+                notice(QStringLiteral("No folder is open in the folder list, so there are no files to change. "
+                                      "Please choose a drive and a folder."));
+            else
+                notice(QStringLiteral("The folder ") + chosen + QStringLiteral(" cannot be read: ")
+                       + QString::fromLocal8Bit(std::strerror(err ? err : ENOENT))
+                       + QStringLiteral(". Please choose another folder."));
+            batch_refused() = 1;
+            return chosen;
+        }
+    }
+
     // 3 - 8: bring the lists and the current folder in line.
     step(s, s.setFilePath(s.treePath()));
     step(s, fs().changeDrive(s.filePath()));
@@ -75,7 +87,7 @@ QString detail::runBatch(Surface &s)
 
     // 9: root guard, before any lowering.
     if (rootGuard(batchFolder, batchGuardRoots())) {
-        notice(refusalText());
+        notice(detail::rootRefusalText());
         batch_refused() = 1;
         return batchFolder;
     }

@@ -3,6 +3,8 @@
 #include "filesystem.h"
 #include "services.h"
 
+#include <sys/stat.h>
+
 namespace tw::detail {
 
 const QString &batchErrorText()
@@ -11,6 +13,15 @@ const QString &batchErrorText()
         "I am sorry an error has occured. Please RECHECK the DRIVE and FOLDER and retry the "
         "operation again. If a file that you are trying this operation on is in open and "
         "non-shared, it will produce this error too. Close all other open programs and try again.");
+    return t;
+}
+
+const QString &rootRefusalText()
+{
+    static const QString t = QStringLiteral(
+        "Sorry doing the root of your drive is NOT a good idea! Please try another operation. "
+        "On the next version of Tarnwick, I'll address lowering files on rewritable CD ROM "
+        "drives and Networked drives");
     return t;
 }
 
@@ -85,6 +96,15 @@ void noticeUnusable(const QStringList &paths, bool folders)
         : QStringLiteral("These files kept their names: their names are not valid text "
                          "(or hold a \"\\\"), so they cannot be lowered safely.");
     notice(head + QStringLiteral("\n\n") + paths.join(QLatin1Char('\n')));
+}
+
+bool isLink(const QString &path)
+{
+    const auto host = fs().resolve(path);
+    if (!host || host->name.isEmpty())
+        return false;
+    struct stat st;
+    return ::lstat(host->full().constData(), &st) == 0 && S_ISLNK(st.st_mode);
 }
 
 QStringList unusableSubfolders(const QString &folderPath)

@@ -12,6 +12,9 @@ namespace tw::detail {
 // The batch rename command's error message, also used by the single-file
 // rename and LowerSubs for their failures.
 const QString &batchErrorText();
+// The batch rename command's refusal at a drive root, also the folder-name
+// lowering's.
+const QString &rootRefusalText();
 // "Thank you for choosing Tarnwick!"
 const QString &welcomeText();
 // "Done! " (with its trailing blank)
@@ -44,6 +47,11 @@ QString currentFolderOfChosenDrive(const Surface &s);
 // One notice (program title) listing names a command left alone because
 // the names cannot be carried as text; nothing when the list is empty.
 void noticeUnusable(const QStringList &paths, bool folders);
+
+// True when `path` names a symbolic link (to a folder or anything else).
+// The walks lower a link's own name but never go through it: it may lead
+// back up or out of the folder the user chose.
+bool isLink(const QString &path);
 
 // Escaped names of the subfolders of `folderPath` that the entry walk
 // skips because their names cannot be carried as text (hidden and system

@@ -3,6 +3,7 @@
 // binds to its controls; they work on the window through Surface.
 
 #include "surface.h"
+#include <QByteArray>
 #include <QString>
 #include <functional>
 
@@ -30,9 +31,21 @@ void doSubsCommand(Surface &s);      // hidden DO_SUBS
 void Lowerfolders(Surface &s);       // File menu "Lower Folders Names"
 void LowerSubs(Surface &s);          // hidden Command2
 
-// Command-line mode. `refreshFileList` re-reads the (never shown) file list.
-// Returns the exit status: 0 renamed or nothing to change, 1 the rename failed.
-// Ends the process itself after the help message.
+// Where command-line mode was started.
+struct StartFolder {
+    QByteArray host;        // the shell's folder on the host; empty when it no longer exists
+    bool current = false;   // the file system's current folder is that folder
+};
+
+// Command-line mode. `command` is the command-line string as the system
+// passed it (its bytes reach the file system unchanged); a name is looked
+// for in `start`, never in another folder. `refreshFileList` re-reads the
+// (never shown) file list. Returns the exit status: 0 renamed or nothing to
+// change, 1 the name was left alone or the rename failed. Ends the process
+// itself after the help message.
+int GetCommandLine(const QByteArray &command, const StartFolder &start,
+                   const std::function<void()> &refreshFileList = {});
+// The same for a command given as text, started in the current folder.
 int GetCommandLine(const QString &command, const std::function<void()> &refreshFileList = {});
 
 } // namespace tw

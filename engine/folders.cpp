@@ -8,7 +8,6 @@
 #include "filesystem.h"
 #include "services.h"
 
-#include <sys/stat.h>
 #include <vector>
 
 namespace tw {
@@ -23,17 +22,6 @@ void folderError(const QString &name)
 {
     setPointer(Pointer::Default);
     notice(QStringLiteral("Renameing folder ") + name + QStringLiteral(" has caused an error!"));
-}
-
-// A symbolic link to a folder counts as a folder; its name is lowered like
-// any other, but the walk below never goes through it (it may lead back up).
-bool isLink(const QString &path)
-{
-    const auto host = fs().resolve(path);
-    if (!host)
-        return false;
-    struct stat st;
-    return ::lstat(host->full().constData(), &st) == 0 && S_ISLNK(st.st_mode);
 }
 
 bool walkedFolder(const FolderEntry &e)
@@ -59,7 +47,7 @@ void lowerTree(const QString &parent, const QString &name, QStringList &leftAlon
         if (!stack.back().opened) {
             stack.back().opened = true;
             const QString path = joinSingle(stack.back().parent, stack.back().name);
-            if (isLink(path))
+            if (detail::isLink(path))
                 continue;
             const auto entries = fs().listFolder(path);
             if (!entries) {
@@ -119,6 +107,15 @@ void Lowerfolders(Surface &s)
             return;
         }
         s.repaintFilesLbl();
+    }
+
+    // At the roots the batch refuses (the home folder is c:\) one click
+    // would lower Desktop, Documents and every other top folder: refused
+    // the same way.
+    if (rootGuard(s.filePath(), batchGuardRoots())) {
+        setPointer(Pointer::Default);
+        notice(detail::rootRefusalText());
+        return;
     }
 
     // 5, 6

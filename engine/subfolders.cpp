@@ -193,7 +193,9 @@ void recursive(Surface &s)
     while (!name.isEmpty()) {
         if (name != dot() && name != dotDot()) {
             const auto attrs = fs().attributes(MyPath + name);
-            if (attrs && (*attrs & AttrFolder)) {
+            // A link to a folder is never entered: it may lead to the parent
+            // or anywhere else outside the folder the user chose.
+            if (attrs && (*attrs & AttrFolder) && !detail::isLink(MyPath + name)) {
                 QString MyName = name;
                 doit3(s, MyName, MyPath);
                 if (processEnded())

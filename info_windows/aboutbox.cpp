@@ -28,6 +28,8 @@ AboutBox::AboutBox(QWidget *mainWindow)
 {
     ensureResources();
     setObjectName(QStringLiteral("AboutBox"));
+    // No title bar to take a name from: assistive technology gets one.
+    setAccessibleName(QStringLiteral("About Tarnwick"));
     setModal(true);
     setWindowIcon(QIcon(QStringLiteral(":/tarnwick/icons/aboutbox.png")));
     setFixedSize(px(7356), px(4488));
@@ -52,6 +54,7 @@ AboutBox::AboutBox(QWidget *mainWindow)
     setColours(Label5, QColor(0x00, 0x00, 0xFF), grey);
     Label5->setCursor(linkPointer());
     Label5->setText(linkText(siteAddress()));
+    Label5->setActsAsButton(true);
     connect(Label5, &ClickLabel::clicked, this, &AboutBox::Label5_Click);
 
     btn_OK = new QPushButton(QStringLiteral("OK"), this);

@@ -2,6 +2,8 @@
 #include "look.h"
 #include "services.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QIcon>
 #include <QLabel>
 #include <QPointer>
@@ -14,6 +16,15 @@ using namespace info;
 namespace {
 
 QPointer<Form2> g_form2;
+
+// The help window is a window to assistive technology (a plain widget
+// would report itself as a filler), named by its title.
+QAccessibleInterface *form2Accessible(const QString &key, QObject *object)
+{
+    if (key == QLatin1String("tw::Form2") && object && object->isWidgetType())
+        return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::Window);
+    return nullptr;
+}
 
 QLabel *makeLabel(QWidget *parent, const char *name, const QRect &geometry, Qt::Alignment align,
                   const QColor &colour)
@@ -45,6 +56,12 @@ Form2::Form2()
     ensureResources();
     setObjectName(QStringLiteral("Form2"));
     setWindowTitle(QStringLiteral("Tarnwick HelP ScreeN"));
+    setAccessibleName(windowTitle());
+    static const bool accessible = [] {
+        QAccessible::installFactory(form2Accessible);
+        return true;
+    }();
+    (void)accessible;
     setWindowIcon(QIcon(QStringLiteral(":/tarnwick/icons/form2.png")));
     setFixedSize(px(9504), px(6960));
     setFont(msSansSerif(7.8, true));

@@ -69,6 +69,7 @@ NetworkDriveDialog::NetworkDriveDialog(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("NetworkDriveDialog"));
     setWindowTitle(QStringLiteral("Map Network Drive"));
+    setAccessibleName(windowTitle());
     setModal(true);
 
     auto *intro = new QLabel(QStringLiteral(

@@ -96,6 +96,7 @@ Form1::Form1(QWidget *parent) : QMainWindow(parent)
     initAssets();
     setObjectName(str("Form1"));
     setWindowTitle(str("Tarnwick, Beta Retail Version"));
+    setAccessibleName(windowTitle());
     QIcon icon;
     for (const char *file : {":/tarnwick/icons/tarnwick16.png", ":/tarnwick/icons/tarnwick32.png",
                              ":/tarnwick/icons/tarnwick.png"})
@@ -183,6 +184,7 @@ void Form1::buildLists()
     DiskDrv->setFont(faceFont(Face::MsSansSerif, 7.8));
     setColours(DiskDrv, QColor(0xC0, 0xC0, 0xC0), Qt::black);
     DiskDrv->setToolTip(str("Change your drive letter here"));
+    DiskDrv->setAccessibleName(str("Drives"));
 
     TreeDir = new FolderList(client);
     TreeDir->setObjectName(str("TreeDir"));
@@ -190,6 +192,7 @@ void Form1::buildLists()
     TreeDir->setFont(faceFont(Face::MsSansSerif, 7.8));
     setColours(TreeDir, QColor(0xE0, 0xE0, 0xE0), QColor());
     TreeDir->setToolTip(str("Double click to open this folder"));
+    TreeDir->setAccessibleName(str("Folders"));
 
     FileFlb = new FileList(client);
     FileFlb->setObjectName(str("FileFlb"));
@@ -197,6 +200,7 @@ void Form1::buildLists()
     FileFlb->setFont(faceFont(Face::MsSansSerif, 7.8));
     setColours(FileFlb, QColor(0xE0, 0xE0, 0xE0), QColor());
     FileFlb->setToolTip(str("Double click a file to change it to lower case.   RIGHT click a file to view it!"));
+    FileFlb->setAccessibleName(str("Files"));
 
     text1 = new TextBox(client);
     text1->setObjectName(str("text1"));
@@ -206,6 +210,11 @@ void Form1::buildLists()
     text1->setLineWrapMode(QPlainTextEdit::NoWrap);
     text1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     text1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    text1->setAccessibleName(str("Text"));
+    // Tab moves on to the next control, as in the text boxes of the
+    // platform the program comes from; a tab typed here would also edit the
+    // file being viewed.
+    text1->setTabChangesFocus(true);
     text1->setExactText(str("Click a file ONCE, then on the menu, select Open File to view. \r\n"));
 
     auto *label10 = new ClickLabel(client);
@@ -235,6 +244,7 @@ void Form1::buildLists()
     Command1->setGeometry(twipRect(0, 6720, 135, 255));
     Command1->setFlat(true);
     Command1->setFocusPolicy(Qt::NoFocus);
+    Command1->setAccessibleName(str("Progress"));
     Command1->setStyleSheet(str("QPushButton { background-color: #0000FF; border: none; }"));
     Command1->hide();
 }
@@ -252,6 +262,7 @@ void Form1::buildLabelMenu()
         l->setPixmap(picture);
         l->setScaledContents(true);
         l->setVisible(visible);
+        l->setActsAsButton(true);   // pressed, it runs its label's click
         return l;
     };
 
@@ -294,22 +305,29 @@ void Form1::buildLabelMenu()
         setColours(label, Qt::white, r.colour);
         label->setFrameShape(QFrame::NoFrame);
         label->setVisible(r.visible);
+        // Reached by Tab and by assistive technology, pressed with Space or
+        // Enter, as a button is.
+        label->setActsAsButton(true);
+        label->setFocusPolicy(Qt::TabFocus);
         m_labels[r.number] = label;
 
         const QString n = QString::number(r.number);
         if (r.number == 6) {
             lamp(str("bulb_on_6"), on, 9480, r.lampTop, false);   // no Click
             auto *twin = lamp(str("bulb_off_6"), off, 9240, r.lampTop, false);
+            twin->setNamedBy(label);
             connect(twin, &ClickLabel::clicked, label, &ClickLabel::clicked);
             continue;
         }
         auto *bulbOn = lamp(str("bulb_on_") + n, on, 0, r.lampTop, r.visible);
+        bulbOn->setNamedBy(label);
         connect(bulbOn, &ClickLabel::clicked, label, &ClickLabel::clicked);
         if (r.number == 9) {
             m_bulbOn9 = bulbOn;
             continue;
         }
         auto *bulbOff = lamp(str("bulb_off_") + n, off, 0, r.lampTop, false);
+        bulbOff->setNamedBy(label);
         connect(bulbOff, &ClickLabel::clicked, label, &ClickLabel::clicked);
     }
 }

@@ -9,10 +9,14 @@
 #include <QTextEdit>
 #include <QPlainTextDocumentLayout>
 #include <QThread>
+#include <QThreadPool>
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <cstring>
 #include <limits>
+#include <mutex>
 #include <vector>
 
 namespace tw {
@@ -273,41 +277,109 @@ void TextBox::fillDocument(const QString &text)
     m_exactValid = true;
 }
 
+// One preparation, shared by the box and the pool thread that builds it.
+// The box never waits for it except when it is given exactly the prepared
+// text; it cancels it by setting `cancelled`, and whichever side comes
+// last deletes a document that was built in vain.
+struct TextBox::Preparation {
+    std::mutex lock;
+    std::condition_variable finished;
+    std::atomic<bool> cancelled{false};
+    bool textKnown = false;              // `text` is set
+    bool done = false;                   // the build has ended (document set, or cancelled)
+    QString text;
+    QTextDocument *document = nullptr;   // in the box's thread once done
+    TextBox *owner = nullptr;            // told when done; cleared when cancelled
+};
+
 void TextBox::prepare(std::function<QString()> makeText)
 {
     dropPrepared();
+    auto job = std::make_shared<Preparation>();
+    job->owner = this;
+    m_prepared = job;
     QThread *home = thread();
-    m_prepared = std::async(std::launch::async, [makeText = std::move(makeText), home] {
-        Prepared out;
-        out.text = makeText();
-        auto *doc = new QTextDocument;
-        doc->setUndoRedoEnabled(false);
-        buildDocument(doc, out.text);
-        doc->setUndoRedoEnabled(true);
-        doc->moveToThread(home);
-        out.document = doc;
-        return out;
+    QThreadPool::globalInstance()->start([job, makeText = std::move(makeText), home] {
+        QString text = job->cancelled ? QString() : makeText();
+        {
+            std::lock_guard<std::mutex> guard(job->lock);
+            job->text = text;
+            job->textKnown = true;
+        }
+        QTextDocument *doc = nullptr;
+        if (!job->cancelled) {
+            doc = new QTextDocument;
+            doc->setUndoRedoEnabled(false);
+            buildDocument(doc, text);
+            doc->setUndoRedoEnabled(true);
+        }
+        std::lock_guard<std::mutex> guard(job->lock);
+        if (job->cancelled || !doc) {
+            delete doc;
+        } else {
+            doc->moveToThread(home);
+            job->document = doc;
+            if (job->owner)
+                QMetaObject::invokeMethod(job->owner, &TextBox::prepared, Qt::QueuedConnection);
+        }
+        job->done = true;
+        job->finished.notify_all();
     });
+}
+
+bool TextBox::preparedTextKnown() const
+{
+    if (!m_prepared)
+        return false;
+    std::lock_guard<std::mutex> guard(m_prepared->lock);
+    return m_prepared->textKnown;
 }
 
 void TextBox::dropPrepared()
 {
-    if (!m_prepared.valid())
+    if (!m_prepared)
         return;
-    Prepared p = m_prepared.get();
-    delete p.document;
+    const std::shared_ptr<Preparation> job = std::move(m_prepared);
+    m_prepared.reset();
+    std::lock_guard<std::mutex> guard(job->lock);
+    job->cancelled = true;
+    job->owner = nullptr;
+    // Built already: the document is this thread's to delete. Otherwise
+    // the builder deletes it when it ends.
+    delete job->document;
+    job->document = nullptr;
 }
 
 bool TextBox::takePrepared(const QString &text)
 {
-    if (!m_prepared.valid())
+    if (!m_prepared)
         return false;
-    Prepared p = m_prepared.get();
-    if (p.text != text) {
-        delete p.document;
+    QString preparedText;
+    {
+        std::lock_guard<std::mutex> guard(m_prepared->lock);
+        if (m_prepared->textKnown)
+            preparedText = m_prepared->text;
+    }
+    // Another text, or one set before the prepared text was known: the
+    // preparation is dropped, not waited for.
+    if (preparedText.isNull() || preparedText != text) {
+        dropPrepared();
         return false;
     }
-    QTextDocument *doc = p.document;
+    // Exactly the prepared text (the lowering click): the rest of its build
+    // is worth waiting for.
+    const std::shared_ptr<Preparation> job = std::move(m_prepared);
+    m_prepared.reset();
+    QTextDocument *doc = nullptr;
+    {
+        std::unique_lock<std::mutex> guard(job->lock);
+        job->finished.wait(guard, [&job] { return job->done; });
+        doc = job->document;
+        job->document = nullptr;
+        job->owner = nullptr;
+    }
+    if (!doc)
+        return false;
     QTextDocument *previous = document();
     doc->setDefaultFont(previous->defaultFont());
     doc->setDefaultTextOption(previous->defaultTextOption());

@@ -6,7 +6,7 @@
 
 #include <QPlainTextEdit>
 #include <functional>
-#include <future>
+#include <memory>
 
 namespace tw {
 
@@ -20,8 +20,12 @@ public:
     // Build, on another thread, the document for a text that is likely to
     // be set next (the lowered form of a text just shown): if setExactText
     // is then given exactly that text, the prepared document is shown at
-    // once instead of being built. Any other text drops it.
+    // once instead of being built (waiting for the rest of the build if it
+    // is not done yet). Any other text, and the box's end, cancel it without
+    // waiting for it; so does a text set before makeText has given its text.
     void prepare(std::function<QString()> makeText);
+    // The prepared text is known (setExactText can tell it from others).
+    bool preparedTextKnown() const;
     static constexpr qsizetype Capacity = 32 * 1024 * 1024;   // characters
     // A line longer than this many characters is shown in rows of this
     // length (laying out a row of millions of characters takes seconds); it
@@ -36,6 +40,9 @@ public:
     bool dragArrives(QObject *source);
 
 signals:
+    // A preparation has finished building its document.
+    void prepared();
+
     // Drops and drag moves over the box (the text of a dragged text box, or
     // nullptr when something else is dragged).
     void textDragged(const QString *textBoxText);
@@ -48,15 +55,12 @@ protected:
     bool viewportEvent(QEvent *e) override;
 
 private:
-    struct Prepared {
-        QString text;
-        QTextDocument *document = nullptr;
-    };
+    struct Preparation;
     void fillDocument(const QString &text);
     void watchDocument(QTextDocument *doc);
     bool takePrepared(const QString &text);
     void dropPrepared();
-    std::future<Prepared> m_prepared;
+    std::shared_ptr<Preparation> m_prepared;
     void showPending();
     bool m_settingText = false;
     // A short text set but not yet put into the document (see setExactText).

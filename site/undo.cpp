@@ -149,6 +149,10 @@ struct Undoer {
             const JournalStep &s = j.steps[size_t(i)];
             if (s.kind != JournalStep::Relink)
                 continue;
+            if (cb.cancelled()) {
+                result.cancelled = true;
+                return;
+            }
             tick();
             QByteArray folderPath;
             Fd fd(openFolder(s.folder, &folderPath));
@@ -184,6 +188,10 @@ struct Undoer {
             const JournalStep &s = j.steps[size_t(i)];
             if (s.kind != JournalStep::Rewrite)
                 continue;
+            if (cb.cancelled()) {
+                result.cancelled = true;
+                return;
+            }
             tick();
             if (s.digestAfter.isEmpty()) {   // the file was never replaced
                 ++result.notDone;

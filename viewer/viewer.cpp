@@ -3,11 +3,14 @@
 
 #include "viewer.h"
 
+#include "command_support.h"
 #include "lowering.h"
 #include "text_file.h"
 
+#include <QDir>
 #include <QFile>
 #include <QSaveFile>
+#include <QStandardPaths>
 
 #include <algorithm>
 #include <cerrno>
@@ -119,32 +122,53 @@ QString reasonFromErrno(int err)
     return QString::fromLocal8Bit(std::strerror(err));
 }
 
-// Write the text to the target through a temporary file that replaces the
-// target only once it is completely written. Returns an empty string on
-// success, else why the file was not written.
-QString writeTarget(const QString &target, const QString &text, TextEncoding encoding)
+// True when the host file is one of the program's own: the program file
+// itself or its click sound. A save must never replace them (the program
+// would no longer start, or would play no click).
+bool isProgramFile(const QByteArray &hostPath)
+{
+    struct stat target;
+    if (::stat(hostPath.constData(), &target) != 0)
+        return false;
+    const QByteArray app = FileSystem::applicationHostFolder();
+    for (const QByteArray &own : {QByteArray("/proc/self/exe"), QByteArray(app + "/click.wav")}) {
+        struct stat st;
+        if (::stat(own.constData(), &st) == 0 && st.st_dev == target.st_dev && st.st_ino == target.st_ino)
+            return true;
+    }
+    return false;
+}
+
+// Write the text as `name` in the host folder through a temporary file that
+// replaces the target only once it is completely written. Returns an empty
+// string on success, else why the file was not written.
+QString writeTarget(const SaveFolder &folder, const QString &name, const QString &text, TextEncoding encoding)
 {
     // With no entry selected the target is the folder followed by "\" alone.
-    if (target.endsWith(QLatin1Char('\\')))
+    if (name.isEmpty())
         return QStringLiteral("No file is selected in the file list, so there is no file name to "
                               "save under.");
-    QString error;
-    const auto host = fs().resolve(target, false, &error);
-    if (!host || host->name.isEmpty())
-        return error.isEmpty() ? QStringLiteral("The folder cannot be found.") : error;
-    const QByteArray hostPath = host->full();
+    const QByteArray bytes = name.toUtf8();
+    if (bytes.contains('/') || bytes.contains('\0') || name == QLatin1String(".") || name == QLatin1String(".."))
+        return QStringLiteral("The name cannot be used for a file.");
+    if (!folder.applicationFolder && !QDir().mkpath(QFile::decodeName(folder.host)))
+        return QStringLiteral("The folder ") + folder.shown + QStringLiteral(" cannot be made.");
+    const QByteArray hostPath = folder.host.endsWith('/') ? QByteArray(folder.host + bytes) : QByteArray(folder.host + '/' + bytes);
     struct stat st;
     if (::stat(hostPath.constData(), &st) == 0) {
         if (S_ISDIR(st.st_mode))
             return QStringLiteral("A folder of that name is in the way.");
         if (!S_ISREG(st.st_mode))
             return QStringLiteral("Something other than a file is in the way.");
+        if (isProgramFile(hostPath))
+            return QStringLiteral("That is one of Tarnwick's own files (the program or its click sound); "
+                                  "saving over it would break the program.");
         if (::access(hostPath.constData(), W_OK) != 0)
             return QStringLiteral("The file there is read-only: ") + reasonFromErrno(errno);
     }
 
     QString unencodable;
-    const QByteArray bytes = encodeText(text + QLatin1String("\r\n"), encoding, &unencodable);
+    const QByteArray encoded = encodeText(text + QLatin1String("\r\n"), encoding, &unencodable);
     if (!unencodable.isEmpty())
         return QStringLiteral("The text holds characters that cannot be written in the file's "
                               "encoding (%1): %2")
@@ -153,7 +177,7 @@ QString writeTarget(const QString &target, const QString &text, TextEncoding enc
     QSaveFile file(QFile::decodeName(hostPath));
     if (!file.open(QIODevice::WriteOnly))
         return file.errorString();
-    if (file.write(bytes) != bytes.size()) {
+    if (file.write(encoded) != encoded.size()) {
         const QString why = file.errorString();
         file.cancelWriting();
         return why;
@@ -184,6 +208,15 @@ void openForViewing(Surface &s, OpenVariant variant)
         return;
     }
     const QString fullPath = joinSingle(s.treePath(), name);
+    // A name that is not valid text is shown escaped and cannot be opened
+    // by it: say which file was left alone, not that it is binary.
+    for (int i = 0, count = s.fileCount(); i < count; ++i) {
+        const FolderEntry e = s.fileEntry(i);
+        if (e.name == name && !e.usable) {
+            detail::noticeUnusable({fullPath}, false);
+            return;
+        }
+    }
     const auto host = fs().resolve(fullPath);
     if (!host || host->name.isEmpty()) {
         refuse(variant);
@@ -240,11 +273,36 @@ void lowerStep(Surface &s)
     s.setLabel9Caption(readyToSaveCaption());
 }
 
+SaveFolder saveFolder(const QByteArray &applicationHost)
+{
+    SaveFolder f;
+    f.host = applicationHost;
+    f.applicationFolder = true;
+    if (applicationHost.isEmpty() || ::access(applicationHost.constData(), W_OK) != 0) {
+        // An installed copy: its folder belongs to the system.
+        f.host = QFile::encodeName(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
+            + "/tarnwick";
+        f.applicationFolder = false;
+        QDir().mkpath(QFile::decodeName(f.host));
+    }
+    const auto drivePath = fs().toDrivePath(f.host);
+    // A folder the drive letters cannot reach is named by its host path.
+    f.drivePath = drivePath && fs().resolve(*drivePath).has_value();
+    f.shown = f.drivePath ? *drivePath : QFile::decodeName(f.host);
+    return f;
+}
+
 void save_file(Surface &s)
 {
     bareClickCue();
-    const QString appFolder = fs().applicationFolder();
-    const QString target = joinSingle(appFolder, s.selectedFile());
+    const SaveFolder folder = saveFolder();
+    const QString name = s.selectedFile();
+    QString target;
+    if (folder.drivePath)
+        target = joinSingle(folder.shown, name);
+    else
+        target = folder.shown.endsWith(QLatin1Char('/')) ? QString(folder.shown + name)
+                                                         : QString(folder.shown + QLatin1Char('/') + name);
     if (question(QStringLiteral("Save the lowered case text file as  ") + target
                  + QStringLiteral(" ?"))
         != Answer::Yes) {
@@ -255,7 +313,7 @@ void save_file(Surface &s)
         return;
     }
 
-    const QString why = writeTarget(target, s.text(), g_encoding);
+    const QString why = writeTarget(folder, name, s.text(), g_encoding);
     if (!why.isEmpty()) {
         // Nothing was written: the text and the viewer's state stay, so the
         // user can pick another name or folder and click again.
@@ -266,23 +324,25 @@ void save_file(Surface &s)
     }
 
     notice(QStringLiteral("The lowered case file was saved as ") + target + QStringLiteral(" in the ")
-           + appFolder
+           + folder.shown
            + QStringLiteral(" directory. You now have the option of copying it over the original, "
                             "or deleteting it."));
     bareClickCue();
     clearCommand(s);
     if (processEnded())
         return;
-    if (question(QStringLiteral("Jump to ") + appFolder + QStringLiteral(" ?")) == Answer::Yes) {
-        go_to_appPath(s);
+    // The lists can only go to a folder that has a drive path.
+    if (folder.drivePath
+        && question(QStringLiteral("Jump to ") + folder.shown + QStringLiteral(" ?")) == Answer::Yes) {
+        go_to_appPath(s, folder.shown);
         return;
     }
     bareClickCue();
 }
 
-void go_to_appPath(Surface &s)
+void go_to_appPath(Surface &s, const QString &folder)
 {
-    const QString appFolder = fs().applicationFolder();
+    const QString appFolder = folder.isEmpty() ? fs().applicationFolder() : folder;
     fs().changeDrive(appFolder);
     fs().changeFolder(appFolder);
     s.setTreePath(appFolder);

@@ -3,6 +3,7 @@
 // the application folder, clear the viewer.
 
 #include "surface.h"
+#include <QByteArray>
 #include <QString>
 
 class QKeyEvent;
@@ -15,9 +16,22 @@ enum class OpenVariant { Command, ViewFileButton };
 // effect; the hidden viewfile button uses the ViewFileButton variant).
 void openForViewing(Surface &s, OpenVariant variant = OpenVariant::Command);
 
+// Where the viewer saves: the application folder, or the user's data
+// folder (~/.local/share/tarnwick) when the application folder cannot be
+// written, as in an installed copy.
+struct SaveFolder {
+    QByteArray host;                  // absolute host folder
+    QString shown;                    // as the messages name it: its drive path, else the host path
+    bool drivePath = false;           // `shown` is a drive path (the lists can go there)
+    bool applicationFolder = false;   // the program's own folder
+};
+SaveFolder saveFolder(const QByteArray &applicationHost = FileSystem::applicationHostFolder());
+
 void lowerStep(Surface &s);        // Label9 / bulb_on_9
 void save_file(Surface &s);        // save_me
-void go_to_appPath(Surface &s);
+// The lists and the current folder to `folder` (the application folder
+// when empty).
+void go_to_appPath(Surface &s, const QString &folder = QString());
 void clearCommand(Surface &s);     // Label5, clearme, lamps: press effect on Label5 included
 void lowertxtCommand(Surface &s);  // hidden lowertxt
 

@@ -8,8 +8,6 @@
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QHash>
-#include <QMutex>
 
 #include <algorithm>
 #include <cerrno>
@@ -226,60 +224,15 @@ bool hiddenName(const QByteArray &name)
     return name.startsWith('.') && name != "." && name != "..";
 }
 
-// Entries of a folder by their case-folded names, kept for folders that
-// are looked up without regard to case again and again (the batch lowers
-// its folder part before joining, so every file's path needs it). An index
-// holds while the folder's identity and modification time stay the same;
-// only folders whose last change lies clearly in the past are indexed, so
-// that a change made after the reading always shows in the time.
-struct FolderIndex {
-    dev_t dev = 0;
-    ino_t ino = 0;
-    struct timespec mtime {};
-    QHash<QString, QByteArray> byFolded;   // folded name -> raw name; empty: several
-};
-
-QMutex g_indexLock;
-QHash<QByteArray, FolderIndex> g_indexes;
-qsizetype g_indexedNames = 0;
-constexpr qsizetype kIndexedNamesLimit = 200000;
-constexpr qsizetype kFolderIndexLimit = 50000;
-constexpr qint64 kSettledNs = 50 * 1000 * 1000;
-
-bool sameStamp(const struct stat &st, const FolderIndex &ix)
-{
-    return st.st_dev == ix.dev && st.st_ino == ix.ino && st.st_mtim.tv_sec == ix.mtime.tv_sec
-        && st.st_mtim.tv_nsec == ix.mtime.tv_nsec;
-}
-
 // The entries of `folder` whose usable names equal `wantedFolded` without
 // regard to case: 0, 1 (its raw name in *found) or 2 for several; -1 with
-// *err when the folder cannot be read.
+// *err when the folder cannot be read. The folder is read afresh every
+// time: folder times are too coarse on some file systems (one second on
+// ext4 with small inodes, NFS, sshfs) to tell that a remembered reading is
+// still right, and a stale one would miss a new name or resolve a name
+// that has just become ambiguous.
 int caseMatches(const QByteArray &folder, const QString &wantedFolded, QByteArray *found, int *err)
 {
-    struct stat st;
-    if (::stat(folder.constData(), &st) != 0) {
-        *err = errno;
-        return -1;
-    }
-    {
-        QMutexLocker lock(&g_indexLock);
-        const auto it = g_indexes.constFind(folder);
-        if (it != g_indexes.constEnd() && sameStamp(st, *it)) {
-            const auto hit = it->byFolded.constFind(wantedFolded);
-            if (hit == it->byFolded.constEnd())
-                return 0;
-            if (hit->isEmpty())
-                return 2;
-            *found = *hit;
-            return 1;
-        }
-    }
-    struct timespec now;
-    ::clock_gettime(CLOCK_REALTIME, &now);
-    const qint64 age = (qint64(now.tv_sec) - st.st_mtim.tv_sec) * 1000000000 + (now.tv_nsec - st.st_mtim.tv_nsec);
-    bool indexing = age > kSettledNs;
-
     const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     DIR *dir = fd >= 0 ? ::fdopendir(fd) : nullptr;
     if (!dir) {
@@ -288,54 +241,16 @@ int caseMatches(const QByteArray &folder, const QString &wantedFolded, QByteArra
             ::close(fd);
         return -1;
     }
-    FolderIndex ix;
-    ix.dev = st.st_dev;
-    ix.ino = st.st_ino;
-    ix.mtime = st.st_mtim;
     const bool wantedAscii = isAscii(wantedFolded);
     int matches = 0;
     while (const struct dirent *d = ::readdir(dir)) {
         const QByteArray name = QByteArray::fromRawData(d->d_name, qsizetype(::strlen(d->d_name)));
         if (name == "." || name == "..")
             continue;
-        if (indexing) {
-            bool usable = false;
-            const QString shown = displayName(name, &usable);
-            if (usable) {
-                const QString folded = shown.toCaseFolded();
-                auto slot = ix.byFolded.find(folded);
-                if (slot == ix.byFolded.end())
-                    ix.byFolded.insert(folded, QByteArray(name.constData(), name.size()));
-                else
-                    slot->clear();
-                if (folded == wantedFolded && ++matches == 1)
-                    *found = QByteArray(name.constData(), name.size());
-            }
-            if (ix.byFolded.size() > kFolderIndexLimit) {
-                indexing = false;
-                ix.byFolded.clear();
-                // go on matching the rest one by one; earlier names were matched above
-            }
-        } else if (sameIgnoringCase(name, wantedFolded, wantedAscii)) {
-            if (++matches == 1)
-                *found = QByteArray(name.constData(), name.size());
-        }
+        if (sameIgnoringCase(name, wantedFolded, wantedAscii) && ++matches == 1)
+            *found = QByteArray(name.constData(), name.size());
     }
     ::closedir(dir);
-    if (indexing) {
-        QMutexLocker lock(&g_indexLock);
-        auto old = g_indexes.find(folder);
-        if (old != g_indexes.end()) {
-            g_indexedNames -= old->byFolded.size();
-            g_indexes.erase(old);
-        }
-        if (g_indexedNames + ix.byFolded.size() > kIndexedNamesLimit) {
-            g_indexes.clear();
-            g_indexedNames = 0;
-        }
-        g_indexedNames += ix.byFolded.size();
-        g_indexes.insert(folder, std::move(ix));
-    }
     return std::min(matches, 2);
 }
 
@@ -579,7 +494,8 @@ std::optional<QList<DriveMapping>> FileSystem::parseDriveMap(const QString &spec
 
 std::optional<QList<DriveMapping>> FileSystem::driveMapFromEnvironment(QString *error)
 {
-    if (!qEnvironmentVariableIsSet("TARNWICK_DRIVES"))
+    // Set but empty ("export TARNWICK_DRIVES=") counts as unset.
+    if (qEnvironmentVariableIsEmpty("TARNWICK_DRIVES"))
         return defaultDriveMap();
     return parseDriveMap(qEnvironmentVariable("TARNWICK_DRIVES"), error);
 }

@@ -89,7 +89,7 @@ public:
     // *error to one line naming the bad entry.
     static std::optional<QList<DriveMapping>> parseDriveMap(const QString &spec, QString *error);
     static QList<DriveMapping> defaultDriveMap();   // c: = $HOME, z: = /
-    // The map to start with: TARNWICK_DRIVES when it is set (nullopt and
+    // The map to start with: TARNWICK_DRIVES when it is set and not empty (nullopt and
     // *error when it is malformed), else the default map.
     static std::optional<QList<DriveMapping>> driveMapFromEnvironment(QString *error);
     void setDriveMap(const QList<DriveMapping> &map);  // resets current folders to roots

@@ -371,7 +371,10 @@ QString comparableFolder(const QString &folder)
             continue;
         out += c;
     }
-    return out.toCaseFolded();
+    // Lowered before folding: lowering may change a text's length ("İ"
+    // becomes "i" and a combining dot), so a folder part lowered along with
+    // the name must still compare equal to the folder it came from.
+    return out.toLower().toCaseFolded();
 }
 
 bool namesAnEntry(const QString &last)

@@ -491,10 +491,15 @@ int undoCommand(Context &c)
     if (c.positionals.size() > 1)
         return usage(QStringLiteral("only one DIR or JOURNAL may be given"));
     QString error;
-    std::optional<Journal> journal = journalOf(c.positionals, true, &error);
+    std::optional<Journal> journal = journalOf(c.positionals, false, &error);
     if (!journal) {
-        errLine(error);
-        return 2;
+        // Every journal of the folder undone already: say so, change nothing.
+        QString ignored;
+        journal = journalOf(c.positionals, true, &ignored);
+        if (!journal || !journal->undone) {
+            errLine(error);
+            return 2;
+        }
     }
     if (journal->undone) {
         put(c.json ? QByteArray("{\"op\":\"summary\",\"command\":\"undo\",\"done\":0,\"left\":0,\"failed\":0,"

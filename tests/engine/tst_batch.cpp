@@ -7,6 +7,8 @@
 #include "filesystem.h"
 
 #include <QTest>
+#include <cerrno>
+#include <cstring>
 #include <QTimer>
 #include <QDir>
 #include <QPushButton>
@@ -54,12 +56,13 @@ private slots:
     void refusedAtDriveRoot();
     void declinedThenAccepted();
     void clashReportedOnceNothingLost();
-    void unreadableFolderReportedEachStep();
+    void unreadableFolderReportedOnce();
     void rootJoin_data();
     void rootJoin();
     void unusableNamesLeftAndListed();
     void exitDuringPauseEndsBatch();
     void lowerCaseTwinFolderUntouched();
+    void folderLoweredToLongerName();
 };
 
 void TestBatch::lowersEveryFileShown()
@@ -199,7 +202,7 @@ void TestBatch::clashReportedOnceNothingLost()
     QCOMPARE(w->form->treePath(), QStringLiteral("c:\\Docs"));
 }
 
-void TestBatch::unreadableFolderReportedEachStep()
+void TestBatch::unreadableFolderReportedOnce()
 {
     w->mapApplicationFolder();
     w->drives.folder(QStringLiteral("Gone"));
@@ -208,17 +211,13 @@ void TestBatch::unreadableFolderReportedEachStep()
 
     batchRename(*w->win);
 
-    // Each failing step says so and the command goes on. The folder list,
-    // pointed at the drive's current folder, takes the file list with it,
-    // so the batch folder becomes the drive's root, which is refused.
-    const QStringList shown = w->messages();
-    QVERIFY2(shown.size() >= 3, qPrintable(shown.join(QLatin1Char('|'))));
-    QCOMPARE(shown.last(), refusal);
-    for (int i = 0; i < shown.size() - 1; ++i)
-        QCOMPARE(shown.at(i), errorMessage());
+    // One message naming the folder and the reason; no question.
+    QCOMPARE(w->messages().size(), 1);
+    const QString text = w->messages().first();
+    QVERIFY2(text.startsWith(QStringLiteral("The folder c:\\Gone cannot be read: ")), qPrintable(text));
+    QVERIFY2(text.contains(QString::fromLocal8Bit(std::strerror(ENOENT))), qPrintable(text));
     QCOMPARE(batch_refused(), 1);
-    QCOMPARE(w->form->treePath(), QStringLiteral("c:\\"));
-    QCOMPARE(w->form->text(), welcome());
+    QCOMPARE(w->services.dialogs.shown.first().buttons, Buttons::Ok);
 }
 
 void TestBatch::rootJoin_data()
@@ -309,6 +308,22 @@ void TestBatch::lowerCaseTwinFolderUntouched()
     QCOMPARE(w->drives.names(QStringLiteral("DOCS")), QStringList{QStringLiteral("readme.txt")});
     QCOMPARE(w->drives.names(QStringLiteral("docs")), QStringList{QStringLiteral("README.TXT")});
     QCOMPARE(w->drives.inventory(), before);
+}
+
+// "İ" lowers to two characters ("i" and a combining dot): the lowered
+// batch folder is still the folder on disk.
+void TestBatch::folderLoweredToLongerName()
+{
+    w->drives.file(QStringLiteral("İNDEX/PAGE.HTML"), "page");
+    w->drives.file(QStringLiteral("İNDEX/LOGO.GIF"), "logo");
+    QVERIFY(w->open(QStringLiteral("c:\\İNDEX")));
+    const QStringList before = w->drives.inventory();
+
+    batchRename(*w->win);
+
+    QCOMPARE(w->drives.names(QStringLiteral("İNDEX")), sorted({QStringLiteral("logo.gif"), QStringLiteral("page.html")}));
+    QCOMPARE(w->drives.inventory(), before);
+    QCOMPARE(w->messages().size(), 1);   // the question only
 }
 
 QTEST_MAIN(TestBatch)

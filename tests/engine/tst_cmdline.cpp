@@ -9,7 +9,11 @@
 #include <QTemporaryFile>
 #include <QTest>
 
+#include <QFileInfo>
+
 #include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
 #include <unistd.h>
 
 using namespace tw;
@@ -74,6 +78,10 @@ private slots:
     void commandLine_data();
     void commandLine();
     void questionFollowsBeepsAndRenameFollowsPause();
+    void foundOnlyInTheStartFolder_data();
+    void foundOnlyInTheStartFolder();
+    void nameNotValidTextLeftAlone();
+    void noBoxWhenStandardErrorIsATerminal();
 };
 
 void TestCmdline::commandLine_data()
@@ -210,6 +218,15 @@ void TestCmdline::commandLine()
         shown << describe(m);
     for (QString &d : dialogs)
         d = fill(d);
+    if (renameTried && status == 1) {
+        // Standard error is a file here, not a terminal: the failure is
+        // shown in a box as well, in one sentence.
+        QVERIFY(!shown.isEmpty());
+        const QString box = shown.takeLast();
+        const QString start = QStringLiteral("[default] OK ") + fill(command) + QStringLiteral(" was not renamed: ");
+        QVERIFY2(box.startsWith(start) && box.endsWith(QLatin1Char('.')) && !box.contains(QLatin1Char('\n')),
+                 qPrintable(box));
+    }
     QCOMPARE(shown, dialogs);
     QCOMPARE(services.endCodes, endCodes);
     QCOMPARE(services.feedback.count(QStringLiteral("beep")), beeps);
@@ -278,6 +295,157 @@ void TestCmdline::questionFollowsBeepsAndRenameFollowsPause()
     QCOMPARE(pointerAtRefresh, Pointer::Default);
     // The 0.75-second wait ran between the answer and the rename.
     QVERIFY2(refreshedAt - askedAt >= 0.75, qPrintable(QString::number(refreshedAt - askedAt)));
+}
+
+void TestCmdline::foundOnlyInTheStartFolder_data()
+{
+    QTest::addColumn<QStringList>("files");      // below c:, each holding its own name
+    QTest::addColumn<QString>("start");          // the start folder, relative to c:
+    QTest::addColumn<bool>("current");           // the start folder has a drive path and is current
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QStringList>("changed");    // "old>new" of the entries that changed
+
+    // A start folder with "\\" in its name has no drive path: a name is
+    // found there by its host path, or not at all; never in c:\.
+    QTest::newRow("start folder without a drive path")
+        << QStringList{QStringLiteral("odd\\cwd/FOO.TXT"), QStringLiteral("FOO.TXT")}
+        << QStringLiteral("odd\\cwd") << false << QStringLiteral("FOO.TXT") << 0
+        << QStringList{QStringLiteral("odd\\cwd/FOO.TXT>odd\\cwd/foo.txt")};
+    QTest::newRow("start folder without a drive path, name missing there")
+        << QStringList{QStringLiteral("odd\\cwd/OTHER.TXT"), QStringLiteral("MISSING.TXT")}
+        << QStringLiteral("odd\\cwd") << false << QStringLiteral("MISSING.TXT") << 1 << QStringList();
+    QTest::newRow("start folder without a drive path, name in another spelling")
+        << QStringList{QStringLiteral("odd\\cwd/FOO.TXT"), QStringLiteral("foo.TXT")}
+        << QStringLiteral("odd\\cwd") << false << QStringLiteral("foo.TXT") << 1 << QStringList();
+    QTest::newRow("start folder without a drive path, drive path still works")
+        << QStringList{QStringLiteral("odd\\cwd/X.TXT"), QStringLiteral("DOCS/FILE.TXT")}
+        << QStringLiteral("odd\\cwd") << false << QStringLiteral("c:\\DOCS\\FILE.TXT") << 0
+        << QStringList{QStringLiteral("DOCS/FILE.TXT>DOCS/file.txt")};
+    // A real name that reads as a drive path is the entry meant.
+    QTest::newRow("name with a drive letter")
+        << QStringList{QStringLiteral("Site/C:FOO.TXT"), QStringLiteral("Site/FOO.TXT")}
+        << QStringLiteral("Site") << true << QStringLiteral("C:FOO.TXT") << 0
+        << QStringList{QStringLiteral("Site/C:FOO.TXT>Site/c:foo.txt")};
+    QTest::newRow("name with a backslash")
+        << QStringList{QStringLiteral("Site/A\\B.TXT"), QStringLiteral("Site/A/B.TXT")}
+        << QStringLiteral("Site") << true << QStringLiteral("A\\B.TXT") << 0
+        << QStringList{QStringLiteral("Site/A\\B.TXT>Site/a\\b.txt")};
+    QTest::newRow("no such entry: the drive path")
+        << QStringList{QStringLiteral("Site/A/B.TXT")}
+        << QStringLiteral("Site") << true << QStringLiteral("A\\B.TXT") << 0
+        << QStringList{QStringLiteral("Site/A/B.TXT>Site/A/b.txt")};
+}
+
+// A command-line name is found where the user meant it, or the command
+// fails; never another folder's file.
+void TestCmdline::foundOnlyInTheStartFolder()
+{
+    QFETCH(QStringList, files);
+    QFETCH(QString, start);
+    QFETCH(bool, current);
+    QFETCH(QString, command);
+    QFETCH(int, status);
+    QFETCH(QStringList, changed);
+
+    DriveFixture drive;
+    QVERIFY(drive.isValid());
+    TestServices services;
+    for (const QString &f : files)
+        drive.file(f, f.toUtf8());
+    drive.folder(start);
+    if (current)
+        QVERIFY(fs().setCurrentHostFolder(drive.host(start)));
+    else
+        QVERIFY(!fs().setCurrentHostFolder(drive.host(start)));   // c:\ stays current
+    QStringList expected = drive.inventory();
+    for (const QString &c : changed) {
+        const QStringList pair = c.split(QLatin1Char('>'));
+        for (QString &line : expected) {
+            if (line.startsWith(pair.at(0).toLower() + QStringLiteral(" = ")))
+                line.replace(0, pair.at(0).size(), pair.at(1).toLower());
+        }
+    }
+    expected.sort();
+    QStringList namesExpected;
+    for (const QString &f : files)
+        namesExpected << f;
+    for (const QString &c : changed) {
+        const QStringList pair = c.split(QLatin1Char('>'));
+        namesExpected.replace(namesExpected.indexOf(pair.at(0)), pair.at(1));
+    }
+
+    StderrCapture err;
+    const int result = GetCommandLine(command.toUtf8(), StartFolder{drive.host(start), current});
+    const QString errText = err.text();
+
+    QCOMPARE(result, status);
+    QCOMPARE(drive.inventory(), expected);
+    for (const QString &f : namesExpected)
+        QVERIFY2(QFileInfo::exists(drive.hostStr(f)) || QFileInfo(drive.hostStr(f)).isSymLink(), qPrintable(f));
+    if (status == 1)
+        QVERIFY2(errText.startsWith(QStringLiteral("tarnwick: ") + command + QStringLiteral(" was not renamed: ")),
+                 qPrintable(errText));
+    else
+        QCOMPARE(errText, QString());
+}
+
+// A name that is not valid UTF-8 reaches nothing: it is left alone and
+// said so (bytes escaped); a file whose name holds U+FFFD is not touched.
+void TestCmdline::nameNotValidTextLeftAlone()
+{
+    DriveFixture drive;
+    QVERIFY(drive.isValid());
+    TestServices services;
+    drive.file(QStringLiteral("\uFFFD.TXT"), "replacement character");
+    const QByteArray raw("\xFF.TXT");
+    const int fd = ::open(QByteArray(drive.host() + '/' + raw).constData(), O_CREAT | O_WRONLY, 0644);
+    QVERIFY(fd >= 0);
+    ::close(fd);
+    const QStringList before = drive.inventory();
+
+    StderrCapture err;
+    const int result = GetCommandLine(raw, StartFolder{drive.host(), true});
+    const QString errText = err.text();
+
+    QCOMPARE(result, 1);
+    QCOMPARE(drive.inventory(), before);
+    QCOMPARE(errText, QStringLiteral("tarnwick: \\xFF.TXT was left alone: the name is not valid text, so it cannot be "
+                                     "lowered safely\n"));
+    QCOMPARE(services.feedback.count(QStringLiteral("beep")), 0);
+    QCOMPARE(services.dialogs.texts(),
+             QStringList{QStringLiteral("\\xFF.TXT was left alone: the name is not valid text, so it cannot be "
+                                        "lowered safely.")});
+    ::unlink(QByteArray(drive.host() + '/' + raw).constData());
+}
+
+// Standard error on a terminal is seen: no box is added there.
+void TestCmdline::noBoxWhenStandardErrorIsATerminal()
+{
+    DriveFixture drive;
+    QVERIFY(drive.isValid());
+    TestServices services;
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0)
+        QSKIP("no pseudo-terminal to stand for a terminal");
+    const int terminal = ::open(::ptsname(master), O_RDWR | O_NOCTTY);
+    QVERIFY(terminal >= 0);
+    std::fflush(stderr);
+    const int saved = ::dup(STDERR_FILENO);
+    ::dup2(terminal, STDERR_FILENO);
+
+    const int result = GetCommandLine(QStringLiteral("MISSING.TXT"));
+
+    std::fflush(stderr);
+    ::dup2(saved, STDERR_FILENO);
+    ::close(saved);
+    ::close(terminal);
+    char line[4096] = {};
+    const ssize_t n = ::read(master, line, sizeof line - 1);
+    ::close(master);
+    QCOMPARE(result, 1);
+    QVERIFY2(n > 0 && QByteArray(line).startsWith("tarnwick: MISSING.TXT was not renamed: "), line);
+    QCOMPARE(services.dialogs.texts(), QStringList{QStringLiteral("Change MISSING.TXT to missing.txt ?")});
 }
 
 QTEST_MAIN(TestCmdline)

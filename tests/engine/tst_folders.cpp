@@ -115,23 +115,41 @@ void TestFolders::failureEndsWithMessage()
 void TestFolders::driveRoots_data()
 {
     QTest::addColumn<QChar>("letter");
-    QTest::newRow("a: walked as a:\\") << QChar(QLatin1Char('a'));
-    QTest::newRow("d: walked with a doubled separator") << QChar(QLatin1Char('d'));
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("a: walked as a:\\") << QChar(QLatin1Char('a')) << false;
+    QTest::newRow("b: walked with a doubled separator") << QChar(QLatin1Char('b')) << false;
+    // The roots the batch refuses: c: is the home folder (Desktop,
+    // Documents ...), and folder lowering is refused there the same way.
+    QTest::newRow("c: refused") << QChar(QLatin1Char('c')) << true;
+    QTest::newRow("d: refused") << QChar(QLatin1Char('d')) << true;
 }
 
 void TestFolders::driveRoots()
 {
     QFETCH(QChar, letter);
-    w->addDrive(letter, QStringLiteral("drive"));
-    w->drives.file(QStringLiteral("drive/FOLDER/INNER/X.TXT"));
-    w->drives.file(QStringLiteral("drive/TOP.TXT"));
+    QFETCH(bool, refused);
+    const QString drive = letter == QLatin1Char('c') ? QString() : QStringLiteral("drive");
+    if (!drive.isEmpty())
+        w->addDrive(letter, drive);
+    const QString base = drive.isEmpty() ? QString() : QString(drive + QLatin1Char('/'));
+    w->drives.file(base + QStringLiteral("Documents/INNER/X.TXT"));
+    w->drives.file(base + QStringLiteral("TOP.TXT"));
     QVERIFY(w->open(QString(letter) + QStringLiteral(":\\")));
 
     Lowerfolders(*w->win);
 
+    if (refused) {
+        QCOMPARE(w->messages(), QStringList{QStringLiteral(
+            "Sorry doing the root of your drive is NOT a good idea! Please try another operation. "
+            "On the next version of Tarnwick, I'll address lowering files on rewritable CD ROM "
+            "drives and Networked drives")});
+        QCOMPARE(w->services.dialogs.shown.first().buttons, Buttons::Ok);
+        QVERIFY(w->drives.names(drive).contains(QStringLiteral("Documents")));
+        return;
+    }
     QVERIFY(w->messages().isEmpty());
-    QCOMPARE(w->drives.names(QStringLiteral("drive")), sorted({QStringLiteral("TOP.TXT"), QStringLiteral("folder")}));
-    QCOMPARE(w->drives.names(QStringLiteral("drive/folder")), QStringList{QStringLiteral("INNER")});
+    QCOMPARE(w->drives.names(drive), sorted({QStringLiteral("TOP.TXT"), QStringLiteral("documents")}));
+    QCOMPARE(w->drives.names(base + QStringLiteral("documents")), QStringList{QStringLiteral("INNER")});
 }
 
 void TestFolders::unusableFolderNamesListed()

@@ -52,6 +52,9 @@ void TestSingle::asksThenRenamesTheFileOnly_data()
     QTest::newRow("root: no second separator")
         << QStringLiteral("a") << QStringLiteral("floppy") << QStringLiteral("a:\\") << QStringLiteral("FILE.TXT")
         << QStringLiteral("Change a:\\FILE.TXT to a:\\file.txt ?") << QStringLiteral("file.txt");
+    QTest::newRow("folder lowered to a longer name")
+        << QString() << QStringLiteral("İDocs") << QStringLiteral("c:\\İDocs") << QStringLiteral("FILE.TXT")
+        << QStringLiteral("Change c:\\İDocs\\FILE.TXT to c:\\i\u0307docs\\file.txt ?") << QStringLiteral("file.txt");
     QTest::newRow("already lower: same path twice")
         << QString() << QStringLiteral("Docs") << QStringLiteral("c:\\Docs") << QStringLiteral("low.txt")
         << QStringLiteral("Change c:\\Docs\\low.txt to c:\\docs\\low.txt ?") << QStringLiteral("low.txt");

@@ -69,6 +69,7 @@ private slots:
     void rootWalks();
     void secondWalkDoesNotTakeOverTheFirst();
     void exitDuringWalk();
+    void linksToFoldersNotEntered();
 };
 
 void TestSubfolders::label2FilesThenFolders()
@@ -359,6 +360,30 @@ void TestSubfolders::exitDuringWalk()
     QCOMPARE(int(one.contains(QStringLiteral("f1.txt"))) + int(two.contains(QStringLiteral("f2.txt"))), 1);
     QCOMPARE(w->win->texts.count(QStringLiteral("Done! ")), 1);
     QCOMPARE(w->messages().size(), 1);
+}
+
+// A link to a folder is not entered: it may lead to the parent or out of
+// the chosen folder altogether. Its own name is lowered with the folders.
+void TestSubfolders::linksToFoldersNotEntered()
+{
+    w->drives.file(QStringLiteral("PARENT.TXT"), "parent");
+    w->drives.file(QStringLiteral("outside/OUTSIDE.TXT"), "outside");
+    w->drives.file(QStringLiteral("Site/DOCS/A.TXT"), "a");
+    QCOMPARE(::symlink("..", w->drives.host(QStringLiteral("Site/UP")).constData()), 0);
+    QCOMPARE(::symlink("../outside", w->drives.host(QStringLiteral("Site/OUT")).constData()), 0);
+    QVERIFY(w->open(QStringLiteral("c:\\Site")));
+
+    label2Command(*w->win);
+
+    QCOMPARE(w->drives.names(), sorted({QStringLiteral("PARENT.TXT"), QStringLiteral("Site"), QStringLiteral("outside")}));
+    QCOMPARE(w->drives.names(QStringLiteral("outside")), QStringList{QStringLiteral("OUTSIDE.TXT")});
+    QCOMPARE(w->drives.names(QStringLiteral("Site")),
+             sorted({QStringLiteral("docs"), QStringLiteral("out"), QStringLiteral("up")}));
+    QCOMPARE(w->drives.names(QStringLiteral("Site/docs")), QStringList{QStringLiteral("a.txt")});
+    // Only the real subfolder was visited.
+    QCOMPARE(w->win->texts.count(QStringLiteral("Done! ")), 1);
+    for (const QString &t : w->win->texts)
+        QVERIFY2(!t.contains(QStringLiteral("PARENT")) && !t.contains(QStringLiteral("OUTSIDE")), qPrintable(t));
 }
 
 QTEST_MAIN(TestSubfolders)

@@ -9,6 +9,7 @@
 #include "lists.h"
 #include "testsupport.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QFile>
@@ -17,8 +18,10 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTimer>
+#include <QPointer>
 #include <QUrl>
 #include <QtTest>
+#include <functional>
 #include <memory>
 
 using namespace tw;
@@ -229,6 +232,11 @@ void TestInfo::helpWindowLook()
     Form2 *help = Form2::existing();
     QVERIFY(help);
     QCOMPARE(help->windowTitle(), QStringLiteral("Tarnwick HelP ScreeN"));
+    // To a screen reader: a window, named by its title.
+    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(help);
+    QVERIFY(iface);
+    QCOMPARE(iface->role(), QAccessible::Window);
+    QCOMPARE(iface->text(QAccessible::Name), QStringLiteral("Tarnwick HelP ScreeN"));
     QCOMPARE(help->size(), QSize(633, 464));
     QCOMPARE(help->minimumSize(), help->maximumSize());
     QVERIFY(!help->windowIcon().isNull());
@@ -476,6 +484,11 @@ void TestInfo::aboutLook()
         QVERIFY(box);
         QVERIFY(d.isModal());
         QVERIFY(d.windowFlags().testFlag(Qt::FramelessWindowHint));
+        // No title bar, but a name for screen readers; the link a button.
+        QCOMPARE(QAccessible::queryAccessibleInterface(&d)->text(QAccessible::Name), QStringLiteral("About Tarnwick"));
+        QAccessibleInterface *link = QAccessible::queryAccessibleInterface(box->Label5);
+        QCOMPARE(link->role(), QAccessible::Button);
+        QVERIFY(link->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
         QCOMPARE(d.size(), QSize(490, 299));
         QCOMPARE(d.minimumSize(), d.maximumSize());
         QCOMPARE(d.palette().color(QPalette::Window), QColor(0x80, 0x80, 0x80));
@@ -811,6 +824,36 @@ void TestInfo::networkShareThroughGio()
     QVERIFY(driveItems(form).contains(QStringLiteral("n:")));
 }
 
+namespace {
+
+// Runs `action` whenever `object` receives an event of `type`.
+class EventWatch : public QObject {
+public:
+    EventWatch(QObject *object, QEvent::Type type, std::function<void()> action)
+        : m_object(object), m_type(type), m_action(std::move(action))
+    {
+        object->installEventFilter(this);
+    }
+    ~EventWatch() override
+    {
+        if (m_object)
+            m_object->removeEventFilter(this);
+    }
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_object && event->type() == m_type)
+            m_action();
+        return false;
+    }
+
+private:
+    QPointer<QObject> m_object;
+    QEvent::Type m_type;
+    std::function<void()> m_action;
+};
+
+} // namespace
+
 void TestInfo::networkCancelWhileConnecting()
 {
     const QString tmp = m_drives->hostStr();
@@ -825,10 +868,14 @@ void TestInfo::networkCancelWhileConnecting()
         auto *dialog = qobject_cast<NetworkDriveDialog *>(&d);
         dialog->setTarget(QStringLiteral("smb://server/docs"));
         d.show();
+        // Cancel as soon as the dialog shows it is connecting (its Connect
+        // button turned off), from the event loop that waits for gio.
         bool busy = false;
-        QTimer::singleShot(50, dialog, [&] {
-            busy = !dialog->connectButton->isEnabled();
-            QTest::mouseClick(dialog->cancelButton, Qt::LeftButton);
+        EventWatch watch(dialog->connectButton, QEvent::EnabledChange, [&] {
+            if (dialog->connectButton->isEnabled() || busy)
+                return;
+            busy = true;
+            QTimer::singleShot(0, dialog, [&] { QTest::mouseClick(dialog->cancelButton, Qt::LeftButton); });
         });
         timer.start();
         QTest::mouseClick(dialog->connectButton, Qt::LeftButton);

@@ -6,6 +6,7 @@
 #include "text_box.h"
 #include "testsupport.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QDir>
@@ -113,6 +114,8 @@ private slots:
 
     void lampRunsItsLabel_data();
     void lampRunsItsLabel();
+    void accessibleNamesAndPress();
+    void tabInText1MovesTheFocus();
     void pressEffectOnLabelOnly_data();
     void pressEffectOnLabelOnly();
     void menuAndButtonBindings_data();
@@ -501,6 +504,76 @@ void TstForm1::lampRunsItsLabel()
     for (auto it = byName.cbegin(); it != byName.cend(); ++it)
         QCOMPARE(it.value()->count(), it.key() == label ? 1 : 0);
     qDeleteAll(spies);
+}
+
+// Screen readers: every list and text1 named, the window named by its
+// title, the labels and lamps buttons with a press action that runs them.
+void TstForm1::accessibleNamesAndPress()
+{
+    Form1 f;
+    QAccessibleInterface *window = QAccessible::queryAccessibleInterface(&f);
+    QVERIFY(window);
+    QCOMPARE(window->text(QAccessible::Name), QStringLiteral("Tarnwick, Beta Retail Version"));
+    // The drive list carries its name too (Qt's combo box on Linux gives
+    // screen readers its shown drive in its place).
+    QCOMPARE(control(f, QStringLiteral("DiskDrv"))->accessibleName(), QStringLiteral("Drives"));
+    const QList<QPair<QString, QString>> named = {
+        {QStringLiteral("TreeDir"), QStringLiteral("Folders")},
+        {QStringLiteral("FileFlb"), QStringLiteral("Files")},
+        {QStringLiteral("text1"), QStringLiteral("Text")},
+        {QStringLiteral("Label1"), QStringLiteral("Change Files To Lower case")},
+        {QStringLiteral("Label8"), QStringLiteral("Exit")},
+        {QStringLiteral("bulb_on_1"), QStringLiteral("Change Files To Lower case")},
+        {QStringLiteral("bulb_on_4"), QStringLiteral("Help")},
+        {QStringLiteral("Command3"), QStringLiteral("Network Drives")},
+    };
+    for (const auto &[name, spoken] : named) {
+        QWidget *w = control(f, name);
+        QVERIFY2(w, qPrintable(name));
+        QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(w);
+        QVERIFY2(iface, qPrintable(name));
+        QCOMPARE(iface->text(QAccessible::Name), spoken);
+    }
+
+    // Label9's name follows its caption.
+    f.setLabel9Caption(QStringLiteral("Click this again to save these changes!"));
+    QCOMPARE(QAccessible::queryAccessibleInterface(control(f, QStringLiteral("bulb_on_9")))->text(QAccessible::Name),
+             QStringLiteral("Click this again to save these changes!"));
+
+    for (const QString &name : {QStringLiteral("Label4"), QStringLiteral("bulb_on_4")}) {
+        QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(control(f, name));
+        QCOMPARE(iface->role(), QAccessible::Button);
+        QAccessibleActionInterface *action = iface->actionInterface();
+        QVERIFY(action);
+        QVERIFY(action->actionNames().contains(QAccessibleActionInterface::pressAction()));
+        QSignalSpy clicks(control(f, QStringLiteral("Label4")), SIGNAL(clicked()));
+        action->doAction(QAccessibleActionInterface::pressAction());
+        QCOMPARE(clicks.count(), 1);
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w != &f && w->isVisible())
+                w->hide();
+    }
+
+    // Reached with Tab, pressed with Space as a button is.
+    auto *label5 = qobject_cast<QLabel *>(control(f, QStringLiteral("Label5")));
+    QVERIFY(label5->focusPolicy() & Qt::TabFocus);
+    QSignalSpy pressed(label5, SIGNAL(clicked()));
+    QTest::keyClick(label5, Qt::Key_Space);
+    QCOMPARE(pressed.count(), 1);
+}
+
+// Tab in text1 moves on; it never types a tab into the viewed text.
+void TstForm1::tabInText1MovesTheFocus()
+{
+    Form1 f;
+    f.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f));
+    f.setText(QStringLiteral("Viewed\r\nText\r\n"));
+    f.text1->setFocus();
+    QTRY_VERIFY(f.text1->hasFocus());
+    QTest::keyClick(f.text1, Qt::Key_Tab);
+    QCOMPARE(f.text(), QStringLiteral("Viewed\r\nText\r\n"));
+    QTRY_VERIFY(!f.text1->hasFocus());
 }
 
 void TstForm1::pressEffectOnLabelOnly_data()

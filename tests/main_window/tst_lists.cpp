@@ -20,6 +20,7 @@
 
 using namespace tw;
 using tw::test::DriveFixture;
+using tw::test::WithoutOverride;
 
 namespace {
 
@@ -305,11 +306,13 @@ void TstLists::fileListUnreadable()
 
 void TstLists::fileListDeniedFolder()
 {
-    if (::geteuid() == 0)
-        QSKIP("running as the superuser, who may read any folder: an unreadable folder cannot be made here");
     DriveFixture d;
     d.file(u"locked/a.txt"_qs);
     QVERIFY(::chmod(d.host(u"locked"_qs).constData(), 0) == 0);
+    // The superuser reads any folder: this thread does without that right.
+    WithoutOverride asUser;
+    if (::geteuid() == 0 && !asUser.isActive())
+        QSKIP(qPrintable(u"an unreadable folder cannot be made here: "_qs + asUser.why()));
     FileList list;
     QVERIFY(!list.setPath(u"c:\\locked"_qs));
     QCOMPARE(list.count(), 0);

@@ -6,8 +6,12 @@
 #include <QLabel>
 #include <QMimeData>
 #include <QScrollBar>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThreadPool>
+#include <atomic>
+#include <memory>
 #include <QTextBlock>
 
 using tw::TextBox;
@@ -23,6 +27,8 @@ private slots:
     void linesTypedByTheUserEndInCrLf();
     void preparedTextShownAsBuilt();
     void preparedTextDroppedForAnother();
+    void preparationNeverWaitedForOtherwise_data();
+    void preparationNeverWaitedForOtherwise();
     void noWrappingAndBothScrollBars();
     void dragsFromOutsideChangeNothing();
     void dragRule();
@@ -207,6 +213,7 @@ void TestTextBox::preparedTextShownAsBuilt()
     box.setExactText(QStringLiteral("ONE\nTWO\rTHREE\r\nFOUR"));
     for (int round = 0; round < 2; ++round) {   // the second replaces a prepared document
         box.prepare([lowered] { return lowered; });
+        QTRY_VERIFY(box.preparedTextKnown());
         box.setExactText(lowered);
         QCOMPARE(box.document()->parent(), &box);   // the prepared one is shown
         QCOMPARE(box.exactText(), lowered);
@@ -235,6 +242,55 @@ void TestTextBox::preparedTextDroppedForAnother()
     QCOMPARE(box.exactText(), QStringLiteral("typed\r\nover"));
     QCOMPARE(box.document()->firstBlock().text(), QStringLiteral("typed"));
     QVERIFY(box.document()->parent() != &box);   // still the box's own document
+}
+
+void TestTextBox::preparationNeverWaitedForOtherwise_data()
+{
+    QTest::addColumn<bool>("destroy");
+    QTest::newRow("another text set") << false;
+    QTest::newRow("the box destroyed") << true;
+}
+
+// While the preparation is still at work, setting another text or
+// destroying the box returns at once: the builder is still held when they
+// have returned. It ends later on its own, and nothing is shown from it.
+void TestTextBox::preparationNeverWaitedForOtherwise()
+{
+    QFETCH(bool, destroy);
+    auto gate = std::make_shared<QSemaphore>();
+    auto holding = std::make_shared<std::atomic<bool>>(true);
+    auto ended = std::make_shared<QSemaphore>();
+    auto entered = std::make_shared<QSemaphore>();
+    auto box = std::make_unique<TextBox>();
+    box->setExactText(QStringLiteral("SHOWN\r\n"));
+    box->prepare([gate, holding, ended, entered] {
+        entered->release();
+        gate->tryAcquire(1, 60000);
+        holding->store(false);
+        ended->release();
+        return QStringLiteral("shown\r\n");
+    });
+    QSignalSpy prepared(box.get(), &TextBox::prepared);
+    QVERIFY(entered->tryAcquire(1, 60000));   // the builder is at work
+
+    if (destroy)
+        box.reset();
+    else
+        box->setExactText(QStringLiteral("another\r\ntext"));
+    QVERIFY(holding->load());   // returned without waiting for the builder
+
+    gate->release();
+    QVERIFY(ended->tryAcquire(1, 60000));
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    if (!destroy) {
+        QCOMPARE(prepared.size(), 0);
+        QCOMPARE(box->exactText(), QStringLiteral("another\r\ntext"));
+        QVERIFY(box->document()->parent() != box.get());
+        // The next lowering click builds the text itself.
+        box->setExactText(QStringLiteral("shown\r\n"));
+        QCOMPARE(box->exactText(), QStringLiteral("shown\r\n"));
+    }
 }
 
 QTEST_MAIN(TestTextBox)

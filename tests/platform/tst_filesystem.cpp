@@ -70,6 +70,7 @@ private slots:
     void resolveMissingLastPart();
     void resolveOnAVanishedDrive();
     void repeatedLookupsFollowChanges();
+    void lookupsFollowChangesWithinOneFolderTime();
 
     void currentFolders();
     void currentHostFolder();
@@ -160,6 +161,12 @@ void TestFileSystem::driveMapFromEnvironment()
     QVERIFY(map);
     QCOMPARE(map->size(), 1);
     QCOMPARE(map->first().letter, QLatin1Char('d'));
+    // Set but empty, as "export TARNWICK_DRIVES=" leaves it: as if unset.
+    qputenv("TARNWICK_DRIVES", "");
+    QVERIFY(qEnvironmentVariableIsSet("TARNWICK_DRIVES"));
+    map = FileSystem::driveMapFromEnvironment(&error);
+    QVERIFY2(map, qPrintable(error));
+    QCOMPARE(map->size(), FileSystem::defaultDriveMap().size());
     qputenv("TARNWICK_DRIVES", "d=usr");
     QVERIFY(!FileSystem::driveMapFromEnvironment(&error));
     QCOMPARE(error, QStringLiteral("TARNWICK_DRIVES: \"d=usr\": the folder must be an absolute path"));
@@ -402,6 +409,39 @@ void TestFileSystem::repeatedLookupsFollowChanges()
 }
 
 // ------------------------------------------------------------ current folders
+
+// Where folder times have one-second steps (ext4 with small inodes, NFS,
+// sshfs), a folder changed within the same second keeps its time: the
+// lookups still see the change.
+void TestFileSystem::lookupsFollowChangesWithinOneFolderTime()
+{
+    DriveFixture d;
+    d.file(QStringLiteral("Site/PAGE.HTM"), "page");
+    const QByteArray site = d.host(QStringLiteral("Site"));
+    struct timespec fixed[2];
+    ::clock_gettime(CLOCK_REALTIME, &fixed[0]);
+    fixed[0].tv_sec -= 10;
+    fixed[0].tv_nsec = 0;
+    fixed[1] = fixed[0];
+    auto sameTime = [&] { QCOMPARE(::utimensat(AT_FDCWD, site.constData(), fixed, 0), 0); };
+    auto found = [&](const QString &path) { return fs().resolve(path).value_or(HostPath{}).full(); };
+
+    sameTime();
+    QCOMPARE(found(QStringLiteral("c:\\Site\\page.htm")), d.host(QStringLiteral("Site/PAGE.HTM")));
+    QVERIFY(!fs().resolve(QStringLiteral("c:\\Site\\new.txt")));
+
+    // A new name, the folder's time unchanged.
+    d.file(QStringLiteral("Site/NEW.TXT"), "new");
+    sameTime();
+    QCOMPARE(found(QStringLiteral("c:\\Site\\new.txt")), d.host(QStringLiteral("Site/NEW.TXT")));
+
+    // A name that has just become ambiguous.
+    d.file(QStringLiteral("Site/page.htm"), "twin");
+    sameTime();
+    QString error;
+    QVERIFY(!fs().resolve(QStringLiteral("c:\\Site\\Page.Htm"), true, &error));
+    QVERIFY2(error.contains(QStringLiteral("ambiguous")), qPrintable(error));
+}
 
 void TestFileSystem::currentFolders()
 {

@@ -188,6 +188,10 @@ void TestRename::drivePaths_data()
                                                     << QStringList{QStringLiteral("SUB/X.TXT>SUB/x.txt")} << "";
     QTest::newRow("lowered folder part stays in the old folder")
         << "c:\\SUB\\X.TXT" << "c:\\sub\\x.txt" << "None" << QStringList{QStringLiteral("SUB/X.TXT>SUB/x.txt")} << "";
+    // "İ" lowers to two characters: the folder is still the one on disk.
+    QTest::newRow("lowered folder part longer than the folder")
+        << "c:\\İMAGES\\LOGO.GIF" << "c:\\i\u0307mages\\logo.gif" << "None"
+        << QStringList{QStringLiteral("İMAGES/LOGO.GIF>İMAGES/logo.gif")} << "";
     QTest::newRow("same folder written otherwise")
         << "c:\\SUB\\X.TXT" << "c:\\pics\\..\\SUB\\x.txt" << "None" << QStringList{QStringLiteral("SUB/X.TXT>SUB/x.txt")} << "";
     QTest::newRow("held by another file") << "c:\\A.TXT" << "c:\\a.txt" << "Exists" << none
@@ -222,7 +226,7 @@ void TestRename::drivePaths()
                QStringLiteral("a.txt=four"), QStringLiteral("NOTES=five"), QStringLiteral("notes/"),
                QStringLiteral("DOCS/IN.TXT=six"), QStringLiteral("docs/"), QStringLiteral("Read Me.Txt=seven"),
                QStringLiteral("ÄRGER.DOC=eight"), QStringLiteral("SUB/X.TXT=nine"), QStringLiteral("sub/x.txt=ten"),
-               QStringLiteral("PICS/LOGO.GIF=eleven")});
+               QStringLiteral("PICS/LOGO.GIF=eleven"), QStringLiteral("İMAGES/LOGO.GIF=twelve")});
     QVERIFY(fs().changeFolder(QStringLiteral("c:\\SUB")));
 
     const QStringList before = tree(d.host());

@@ -34,6 +34,7 @@ private slots:
     void checkJsonLines();
     void applyWithoutTerminalChangesNothing();
     void applyUndoJournalsRedirects();
+    void undoTakesTheLatestNotUndone();
     void killedApplyIsUndoneExactly_data();
     void killedApplyIsUndoneExactly();
     void needsNoDisplay();
@@ -257,6 +258,25 @@ void TestSiteCli::applyUndoJournalsRedirects()
     QVERIFY2(r.out.contains("undone already"), r.out.constData());
     QCOMPARE(joinedInventory(m_root), before);
     QVERIFY(run({QStringLiteral("journals")}).out.contains("undone"));
+}
+
+void TestSiteCli::undoTakesTheLatestNotUndone()
+{
+    layOut(m_root, {"DOCS/GUIDE.HTM=g", "INDEX.HTM=i"});
+    const QByteArray before = joinedInventory(m_root);
+    QCOMPARE(run({QStringLiteral("apply"), QStringLiteral("--yes"), m_site}).code, 0);
+    const QByteArray filesLowered = joinedInventory(m_root);
+    QCOMPARE(run({QStringLiteral("apply"), QStringLiteral("--folders"), QStringLiteral("--yes"), m_site}).code, 0);
+    QCOMPARE(joinedInventory(m_root), QByteArray("docs/\ndocs/guide.htm=g\nindex.htm=i"));
+    // The second apply first, then the first, then nothing.
+    QCOMPARE(run({QStringLiteral("undo"), QStringLiteral("--yes"), m_site}).code, 0);
+    QCOMPARE(joinedInventory(m_root), filesLowered);
+    QCOMPARE(run({QStringLiteral("undo"), QStringLiteral("--yes"), m_site}).code, 0);
+    QCOMPARE(joinedInventory(m_root), before);
+    const Run r = run({QStringLiteral("undo"), QStringLiteral("--yes"), m_site});
+    QCOMPARE(r.code, 0);
+    QVERIFY2(r.out.contains("undone already"), r.out.constData());
+    QCOMPARE(joinedInventory(m_root), before);
 }
 
 void TestSiteCli::killedApplyIsUndoneExactly_data()

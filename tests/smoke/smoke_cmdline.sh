@@ -18,8 +18,23 @@ if [ -z "$TW_SMOKE_INNER" ]; then
     out=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$PROGRAM" MYFILE.EXT 2>&1)
     rc=$?
     [ $rc -eq 1 ] || fail "without a display: exit status $rc, expected 1"
-    echo "$out" | grep -q "xvfb-run" || fail "without a display: no advice on how to run it: $out"
+    [ "$(echo "$out" | wc -l)" -eq 1 ] || fail "without a display: more than one line: $out"
+    echo "$out" | grep -q "xvfb-run" && fail "without a display: advice to run it on a display nobody sees: $out"
     echo "ok: no display -> one line, exit status 1"
+
+    # A display that cannot be reached: the program's own line, none of Qt's.
+    out=$(env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM DISPLAY=:4321 "$PROGRAM" MYFILE.EXT 2>&1)
+    rc=$?
+    [ $rc -eq 1 ] || fail "unreachable display: exit status $rc, expected 1"
+    [ "$(echo "$out" | wc -l)" -eq 1 ] || fail "unreachable display: more than the program's line: $out"
+    echo "$out" | grep -q '^tarnwick: ' || fail "unreachable display: not the program's line: $out"
+    echo "ok: unreachable display -> the program's line only, exit status 1"
+
+    # Set but empty, as "export TARNWICK_DRIVES=" leaves it: as if unset.
+    out=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM TARNWICK_DRIVES= "$PROGRAM" MYFILE.EXT 2>&1)
+    rc=$?
+    [ $rc -eq 1 ] || fail "empty TARNWICK_DRIVES: exit status $rc, expected 1 (no display): $out"
+    echo "ok: empty drive map -> the default map"
 
     out=$(TARNWICK_DRIVES='c=relative/folder' "$PROGRAM" MYFILE.EXT 2>&1)
     rc=$?
@@ -168,10 +183,46 @@ answer "$HELP" Return
 finish 0
 echo "ok: $CASE"
 
-start "missing file: status 1" NOSUCH.TXT
+start "missing file: status 1, and a box as standard error is no terminal" NOSUCH.TXT
 answer "$QUESTION" Return
+answer "$HELP" Return
 finish 1
 grep -q "NOSUCH.TXT" err.txt || fail "$CASE: no line on standard error: $(cat err.txt)"
+echo "ok: $CASE"
+
+# A start folder with no drive path: the name is found there, never in the
+# application folder.
+APPDIR=$(dirname "$PROGRAM")
+SAME="TW-SMOKE-$$.TXT"
+mkdir -p 'odd\cwd' && touch "odd\cwd/$SAME" && touch "$APPDIR/$SAME"
+cd 'odd\cwd' || fail "cannot enter odd\\cwd"
+start "start folder without a drive path" "$SAME"
+answer "$QUESTION" Return
+finish 0
+cd "$WORK" || exit 1
+lower=$(echo "$SAME" | tr 'A-Z' 'a-z')
+[ -e "odd\cwd/$lower" ] || fail "$CASE: not renamed in the start folder: $(ls 'odd\cwd')"
+[ -e "$APPDIR/$SAME" ] || { rm -f "$APPDIR/$lower"; fail "$CASE: the application folder's file was renamed"; }
+rm -f "$APPDIR/$SAME"
+grep -q "application folder" err.txt && fail "$CASE: a false line on standard error: $(cat err.txt)"
+echo "ok: $CASE"
+
+# A real name that reads as a drive path is the entry meant.
+touch 'C:FOO.TXT' FOO.TXT
+start "name with a drive letter" 'C:FOO.TXT'
+answer "$QUESTION" Return
+finish 0
+[ -e 'c:foo.txt' ] && [ -e FOO.TXT ] || fail "$CASE: wrong file renamed: $(ls)"
+echo "ok: $CASE"
+
+# A name that is not valid UTF-8 is left alone; a file named with U+FFFD
+# is not touched.
+touch "$(printf '\377.TXT')" "$(printf '\357\277\275.TXT')"
+start "name not valid text" "$(printf '\377.TXT')"
+answer "$HELP" Return
+finish 1
+[ -e "$(printf '\377.TXT')" ] && [ -e "$(printf '\357\277\275.TXT')" ] || fail "$CASE: a file was renamed: $(ls)"
+grep -q 'xFF.TXT was left alone' err.txt || fail "$CASE: no line on standard error: $(cat err.txt)"
 echo "ok: $CASE"
 
 mkdir -p Site && touch Site/INDEX.HTML

@@ -13,8 +13,10 @@
 #include <QDir>
 #include <QFile>
 #include <QScopeGuard>
+#include <QStandardPaths>
 #include <QTest>
 
+#include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -145,6 +147,7 @@ private slots:
     void openRefused_data();
     void openRefused();
     void viewFileButtonVariant();
+    void nameNotValidTextIsLeftAlone();
     void shownTextLimits();
     void quickLoweringFollowsTheRule_data();
     void quickLoweringFollowsTheRule();
@@ -159,6 +162,10 @@ private slots:
     void saveCannotEncode();
     void saveRefusesReadOnlyTarget();
     void saveReplacesAnExistingFileWhole();
+    void saveWhenNoDriveHoldsTheApplicationFolder();
+    void saveNeverReplacesTheProgramsOwnFiles_data();
+    void saveNeverReplacesTheProgramsOwnFiles();
+    void saveFolderOfAnInstalledCopy();
 
     void clearCommandSequence_data();
     void clearCommandSequence();
@@ -251,6 +258,32 @@ void TestViewer::openRefused()
     QCOMPARE(w->form->text(), QStringLiteral("Previous Text\r\n"));
     QCOMPARE(w->form->label9Visible(), label9);
     QCOMPARE(w->form->label9Caption(), ReadyToLower);
+}
+
+// A name that is not valid UTF-8: the notice of the files left alone, not
+// the binary file's.
+void TestViewer::nameNotValidTextIsLeftAlone()
+{
+    const QByteArray raw("caf\xE9.TXT");
+    const int fd = ::open(QByteArray(w->drives.host() + '/' + raw).constData(), O_CREAT | O_WRONLY | O_TRUNC, 0644);
+    QVERIFY(fd >= 0);
+    QCOMPARE(::write(fd, "Text\r\n", 6), ssize_t(6));
+    ::close(fd);
+    // Qt's own removal of the temporary folder cannot see this name.
+    const QByteArray rawPath = w->drives.host() + '/' + raw;
+    const auto remove = qScopeGuard([rawPath] { ::unlink(rawPath.constData()); });
+    w->form->refreshFiles();
+    QVERIFY(w->select(displayName(raw)));
+    w->form->setText(QStringLiteral("Previous Text\r\n"));
+
+    openForViewing(*w->form);
+
+    QCOMPARE(w->messages().size(), 1);
+    const QString text = w->messages().first();
+    QVERIFY2(text.startsWith(QStringLiteral("These files kept their names")), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("c:\\") + displayName(raw)), qPrintable(text));
+    QVERIFY(!text.contains(QStringLiteral("Binary")));
+    QCOMPARE(w->form->text(), QStringLiteral("Previous Text\r\n"));
 }
 
 void TestViewer::viewFileButtonVariant()
@@ -517,15 +550,16 @@ void TestViewer::saveCannotEncode()
 
 void TestViewer::saveRefusesReadOnlyTarget()
 {
-    if (::geteuid() == 0)
-        QSKIP("Running as root, which may write to any file: a read-only target cannot be provoked here.");
     const QString name = w->appName(QStringLiteral("ReadOnly"));
     {
         QFile old(World::appHost(name));
         QVERIFY(old.open(QIODevice::WriteOnly));
         old.write("OLD");
     }
-    QVERIFY(QFile::setPermissions(World::appHost(name), QFileDevice::ReadOwner | QFileDevice::ReadGroup));
+    // The file mounted read-only over itself: read-only for the superuser too.
+    tw::test::ReadOnlyBind readOnly(World::appHost(name), World::appHost(name));
+    if (!readOnly.isMounted())
+        QSKIP(qPrintable(readOnly.why()));
     w->viewable(name, QByteArray("New"));
     openForViewing(*w->form);
     lowerStep(*w->form);
@@ -556,6 +590,88 @@ void TestViewer::saveReplacesAnExistingFileWhole()
     const QStringList left = QDir(QFile::decodeName(FileSystem::applicationHostFolder()))
                                  .entryList({name + QLatin1Char('*')}, QDir::Files | QDir::Hidden);
     QCOMPARE(left, QStringList{name});
+}
+
+// With no drive letter for the application folder, the save still goes
+// there, named by its host path; never to a drive's root.
+void TestViewer::saveWhenNoDriveHoldsTheApplicationFolder()
+{
+    const QString name = w->appName(QStringLiteral("Unmapped"));
+    w->viewable(name, QByteArray("Viewed File"));
+    // c:\ alone, as TARNWICK_DRIVES="c=$HOME" leaves it.
+    fs().setDriveMap({DriveMapping{QLatin1Char('c'), w->drives.host()}});
+    QVERIFY(fs().applicationFolder().isEmpty());
+    QVERIFY(fs().changeDrive(QStringLiteral("c:\\")));
+    openForViewing(*w->form);
+    lowerStep(*w->form);
+    w->services.dialogs.answers = {Answer::Yes, Answer::Ok};
+    lowerStep(*w->form);
+
+    const QString host = QFile::decodeName(FileSystem::applicationHostFolder());
+    const QString target = World::appHost(name);
+    QCOMPARE(w->messages().size(), 2);   // no jump: the lists cannot go there
+    QCOMPARE(w->messages().at(0), QStringLiteral("Save the lowered case text file as  ") + target + QStringLiteral(" ?"));
+    QCOMPARE(w->messages().at(1), QStringLiteral("The lowered case file was saved as ") + target
+                                      + QStringLiteral(" in the ") + host
+                                      + QStringLiteral(" directory. You now have the option of copying it over "
+                                                       "the original, or deleteting it."));
+    QCOMPARE(contents(target), QByteArray("viewed file\r\n\r\n"));
+    // The viewed file, at the root of c:, is as it was.
+    QCOMPARE(contents(w->drives.hostStr(name)), QByteArray("Viewed File"));
+    QVERIFY(!w->form->label9Visible());
+}
+
+void TestViewer::saveNeverReplacesTheProgramsOwnFiles_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("the click sound") << QStringLiteral("click.wav");
+    QTest::newRow("the program file") << QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+}
+
+void TestViewer::saveNeverReplacesTheProgramsOwnFiles()
+{
+    QFETCH(QString, name);
+    const QString own = World::appHost(name);
+    QVERIFY2(QFileInfo::exists(own), qPrintable(own));
+    const QByteArray before = contents(own);
+    w->viewable(name, QByteArray("Not A Program"));
+    openForViewing(*w->form);
+    lowerStep(*w->form);
+    w->services.dialogs.answers = {Answer::Yes};
+    lowerStep(*w->form);
+
+    QCOMPARE(w->messages().size(), 2);
+    QVERIFY2(w->messages().at(1).startsWith(QStringLiteral("The lowered case file could not be saved as "))
+                 && w->messages().at(1).contains(QStringLiteral("Tarnwick's own files")),
+             qPrintable(w->messages().at(1)));
+    QVERIFY(contents(own) == before);
+    QCOMPARE(w->form->label9Caption(), ReadyToSave);
+}
+
+// An application folder that cannot be written (an installed copy): the
+// save goes to the user's data folder, and the texts name it.
+void TestViewer::saveFolderOfAnInstalledCopy()
+{
+    QStandardPaths::setTestModeEnabled(true);
+    w->drives.folder(QStringLiteral("app"));
+    w->drives.folder(QStringLiteral("app-ro"));
+    const QString app = w->drives.hostStr(QStringLiteral("app-ro"));
+
+    const SaveFolder writable = saveFolder(QFile::encodeName(app));
+    QVERIFY(writable.applicationFolder);
+    QCOMPARE(writable.shown, QStringLiteral("c:\\app-ro"));
+
+    tw::test::ReadOnlyBind readOnly(w->drives.hostStr(QStringLiteral("app")), app);
+    if (!readOnly.isMounted())
+        QSKIP(qPrintable(readOnly.why()));
+    const SaveFolder data = saveFolder(QFile::encodeName(app));
+    QVERIFY(!data.applicationFolder);
+    const QString expected = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
+        + QStringLiteral("/tarnwick");
+    QCOMPARE(QFile::decodeName(data.host), expected);
+    // z: is the host's root here, so the lists can go there.
+    QVERIFY(data.drivePath);
+    QCOMPARE(fs().resolve(data.shown)->full(), data.host);
 }
 
 // ---------------------------------------------------------- clear command
