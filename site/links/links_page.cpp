@@ -146,9 +146,9 @@ Resolved resolve(const SiteIndex &index, const ParsedUrl &url, int start, bool k
     Resolved r;
     QVarLengthArray<const UrlSegment *, 16> names;
     int ups = 0;
-    const size_t count = url.segments.size() - (keepLast ? 0 : 1);
+    const qsizetype count = url.segments.size() - (keepLast ? 0 : 1);
     bool folderMeant = false;   // ends in '/', "." or ".."
-    for (size_t i = 0; i < count; ++i) {
+    for (qsizetype i = 0; i < count; ++i) {
         const UrlSegment &seg = url.segments[i];
         folderMeant = seg.kind != UrlSegment::Name;
         switch (seg.kind) {
@@ -172,7 +172,7 @@ Resolved resolve(const SiteIndex &index, const ParsedUrl &url, int start, bool k
             return r;   // it leaves the site: not ours to change
         cur = index.parent(cur);
     }
-    for (size_t i = 0; i < names.size(); ++i) {
+    for (qsizetype i = 0; i < names.size(); ++i) {
         const SiteIndex::Type type = index.type(cur);
         if (type == SiteIndex::Type::Symlink) {
             // A name below a symbolic link: its target is not ours to read.
