@@ -2,6 +2,7 @@
 // either lowers the one file named on the command line or shows the main
 // window. Everything else lives in the libraries; see README.md.
 
+#include "command_journal.h"
 #include "commands.h"
 #include "form1.h"
 #include "filesystem.h"
@@ -157,7 +158,12 @@ int main(int argc, char **argv)
         // never shown.
         tw::Form1 window;
         QApplication::setWindowIcon(window.windowIcon());
-        const int status = tw::GetCommandLine(command, start, [&window] { window.refreshFiles(); });
+        int status = 0;
+        {
+            // The rename is journaled, so that `tarnwick-site undo` puts it back.
+            tw::CommandJournal journal;
+            status = tw::GetCommandLine(command, start, [&window] { window.refreshFiles(); });
+        }
         tw::exitNow(status);
     }
 

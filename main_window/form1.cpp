@@ -1,5 +1,6 @@
 #include "form1.h"
 
+#include "command_journal.h"
 #include "commands.h"
 #include "info.h"
 #include "look.h"
@@ -9,10 +10,12 @@
 #include "text_box.h"
 #include "filesystem.h"
 #include "services.h"
+#include "site_window.h"
 #include "viewer.h"
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QFile>
 #include <QFontInfo>
 #include <QGuiApplication>
 #include <QMenu>
@@ -149,6 +152,67 @@ void Form1::buildMenu()
     entry("LowerFoldersNames", "Lower Folders Names");
     entry("about1", "&AbOut tHiS prOgRam");
     entry("quits1", "&Exit");
+    buildSiteMenu();
+}
+
+// The Site menu: the whole-site work of tarnwick-site, in the site window.
+void Form1::buildSiteMenu()
+{
+    QMenu *site = menuBar()->addMenu(tr("&Site"));
+    site->setObjectName(u"siteMenu"_s);
+    QAction *check = site->addAction(tr("Check Whole Site..."));
+    check->setObjectName(u"checkWholeSite"_s);
+    QAction *undo = site->addAction(tr("Undo Last Lowering"));
+    undo->setObjectName(u"undoLastLowering"_s);
+    QAction *redirects = site->addAction(tr("Export Redirects..."));
+    redirects->setObjectName(u"exportRedirects"_s);
+    connect(check, &QAction::triggered, this, [this] {
+        SiteWindow *w = siteWindow();
+        if (!w->working())
+            w->setFolder(QFile::decodeName(hostFolder()));
+        w->show();
+        w->raise();
+        w->activateWindow();
+    });
+    connect(undo, &QAction::triggered, this, [this] {
+        SiteWindow *w = siteWindow();
+        w->show();
+        w->raise();
+        w->undo(true);
+    });
+    connect(redirects, &QAction::triggered, this, [this] {
+        SiteWindow *w = siteWindow();
+        w->show();
+        w->raise();
+        w->exportRedirects(true);
+    });
+}
+
+SiteWindow *Form1::siteWindow()
+{
+    if (!m_siteWindow) {
+        m_siteWindow = new SiteWindow(this);
+        m_siteWindow->setFolder(QFile::decodeName(hostFolder()));
+        // Lower and Undo change names the lists may show.
+        connect(m_siteWindow, &SiteWindow::namesChanged, this, [this] {
+            refreshTree();
+            refreshFiles();
+        });
+    }
+    return m_siteWindow;
+}
+
+QByteArray Form1::hostFolder() const
+{
+    const std::optional<HostPath> h = fs().resolve(treePath());
+    return h ? h->full() : QByteArray();
+}
+
+template <typename F>
+void Form1::journaledCommand(F &&command)
+{
+    CommandJournal journal(hostFolder());
+    command();
 }
 
 void Form1::buildLists()
@@ -390,22 +454,22 @@ void Form1::bindEvents()
     // The File menu. The first entry always shows its check mark.
     connect(m_doit2, &QAction::triggered, this, [this] {
         m_doit2->setChecked(true);
-        batchRename(*this);
+        journaledCommand([this] { batchRename(*this); });
     });
-    connect(act("doall_subs"), &QAction::triggered, this, [this] { doallSubsCommand(*this); });
+    connect(act("doall_subs"), &QAction::triggered, this, [this] { journaledCommand([this] { doallSubsCommand(*this); }); });
     connect(act("openfile"), &QAction::triggered, this, [this] { openForViewing(*this); });
     connect(act("mapnet"), &QAction::triggered, this, [this] { networkDriveCommand(*this); });
     connect(act("helpme"), &QAction::triggered, this, [this] { helpCommand(*this); });
     connect(act("clearme"), &QAction::triggered, this, [this] { clearCommand(*this); });
-    connect(act("LowerFoldersNames"), &QAction::triggered, this, [this] { Lowerfolders(*this); });
+    connect(act("LowerFoldersNames"), &QAction::triggered, this, [this] { journaledCommand([this] { Lowerfolders(*this); }); });
     connect(act("about1"), &QAction::triggered, this, [this] { aboutCommand(*this); });
     connect(act("quits1"), &QAction::triggered, this, [this] { Exit_loop(*this); });
 
     // Buttons.
     connect(btn("Command3"), &QPushButton::clicked, this, [this] { networkDriveCommand(*this); });
-    connect(btn("doit"), &QPushButton::clicked, this, [this] { batchRename(*this); });
-    connect(btn("DO_SUBS"), &QPushButton::clicked, this, [this] { doSubsCommand(*this); });
-    connect(btn("Command2"), &QPushButton::clicked, this, [this] { LowerSubs(*this); });
+    connect(btn("doit"), &QPushButton::clicked, this, [this] { journaledCommand([this] { batchRename(*this); }); });
+    connect(btn("DO_SUBS"), &QPushButton::clicked, this, [this] { journaledCommand([this] { doSubsCommand(*this); }); });
+    connect(btn("Command2"), &QPushButton::clicked, this, [this] { journaledCommand([this] { LowerSubs(*this); }); });
     connect(btn("viewfile"), &QPushButton::clicked, this,
             [this] { openForViewing(*this, OpenVariant::ViewFileButton); });
     connect(m_lowertxt, &QPushButton::clicked, this, [this] { lowertxtCommand(*this); });
@@ -418,7 +482,7 @@ void Form1::bindEvents()
     // The lists.
     connect(DiskDrv, &DriveList::driveChanged, this, &Form1::DiskDrv_Change);
     connect(TreeDir, &FolderList::pathChanged, this, &Form1::TreeDir_Change);
-    connect(FileFlb, &FileList::entryDoubleClicked, this, [this] { ViewFileBtn(*this); });
+    connect(FileFlb, &FileList::entryDoubleClicked, this, [this] { journaledCommand([this] { ViewFileBtn(*this); }); });
     connect(FileFlb, &FileList::rightButtonReleased, this, &Form1::FileFlb_MouseUp);
 
     // The hidden pattern box and the drag events of text1.
@@ -435,12 +499,12 @@ ClickLabel *Form1::menuLabel(int number) const
 
 void Form1::Label1_Click()
 {
-    pressEffect(*this, MenuLabel::Label1, [this] { batchRename(*this); });
+    journaledCommand([this] { pressEffect(*this, MenuLabel::Label1, [this] { batchRename(*this); }); });
 }
 
 void Form1::Label2_Click()
 {
-    label2Command(*this);   // its own press effect, in its own order
+    journaledCommand([this] { label2Command(*this); });   // its own press effect, in its own order
 }
 
 void Form1::Label3_Click()

@@ -2,7 +2,9 @@
 // The main window. Every control carries its name as objectName ("Label1",
 // "bulb_on_1", "DiskDrv", "TreeDir", "FileFlb", "text1", "Command1",
 // "doit2", ...); the File menu's "Lower Folders Names" entry is named
-// "LowerFoldersNames". Tests reach controls with findChild.
+// "LowerFoldersNames"; the Site menu ("siteMenu") holds "checkWholeSite",
+// "undoLastLowering" and "exportRedirects". Tests reach controls with
+// findChild.
 
 #include "surface.h"
 #include <QMainWindow>
@@ -20,6 +22,7 @@ class TextBox;
 class ClickLabel;
 class PatternBox;
 class Backdrop;
+class SiteWindow;
 
 class Form1 : public QMainWindow, public Surface {
     Q_OBJECT
@@ -62,6 +65,9 @@ public:
     ViewerState &viewerState() override;
     QWidget *mainWindow() override { return this; }
 
+    // The site window (made at its first use).
+    SiteWindow *siteWindow();
+
     // The client area under the menu bar, 9504 x 6936 twips, in pixels: the
     // whole layout, the progress strip along its bottom edge included.
     static QSize clientSize();
@@ -78,6 +84,12 @@ protected:
 
 private:
     void buildMenu();
+    void buildSiteMenu();
+    // The host folder the folder list shows ("" when it has none).
+    QByteArray hostFolder() const;
+    // Runs a rename command with a journal of its renames.
+    template <typename F>
+    void journaledCommand(F &&command);
     void buildLists();
     void buildLabelMenu();
     void buildHiddenControls();
@@ -110,6 +122,7 @@ private:
     ClickLabel *m_bulbOn9 = nullptr;
     bool m_placed = false;
     std::unique_ptr<ViewerState> m_viewerState;
+    SiteWindow *m_siteWindow = nullptr;
 };
 
 } // namespace tw

@@ -19,6 +19,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace tw::site {
 
@@ -323,7 +324,8 @@ std::optional<Journal> Journal::read(const QByteArray &fileName, QString *error)
                 ok = false;
             j.folders.append(folder);
         } else if (tag == "R" || tag == "W" || tag == "Y") {
-            if (j.planComplete)
+            // After the plan's end only renames recorded as they were made.
+            if (j.planComplete && tag != "R")
                 return bad();
             JournalStep s;
             s.kind = JournalStep::Kind(tag[0]);
@@ -754,6 +756,18 @@ bool JournalWriter::startSteps(QString *error)
     }
     d->started = true;
     return true;
+}
+
+int JournalWriter::recordRename(const QByteArray &folder, const QByteArray &oldName, const QByteArray &newName,
+                                bool isFolder)
+{
+    Q_ASSERT(d->started);
+    const bool started = std::exchange(d->started, false);
+    const int step = addRename(folder, oldName, newName, isFolder);
+    d->started = started;
+    done(step);
+    d->flush();
+    return step;
 }
 
 void JournalWriter::done(int step)

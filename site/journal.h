@@ -19,6 +19,8 @@
 //   Y <folder no> <name> <old target> <new target> *crc  step: re-point a symbolic link
 //   K <folder no> <name> *crc                 a file that keeps its name below a renamed folder (for redirects)
 //   P <number of steps> *crc                  end of the plan; synced before the first change
+//                                             (R lines after it: renames recorded one
+//                                             at a time as they were made, each with its D)
 //   B <step> <sha-256 before> <sha-256 after> *crc   a rewrite is about to replace the file
 //   D <step> *crc                             step done
 //   X <step> <status> <reason> *crc           step left or failed
@@ -155,6 +157,14 @@ public:
     // Ends the plan and syncs the journal to disk; false with *error when it
     // cannot be written (then nothing may be changed).
     bool startSteps(QString *error);
+
+    // After startSteps(): a rename the caller has just made, for a run that
+    // learns its renames one at a time (the main window's commands, with
+    // their pauses and questions between renames). It is added to the plan
+    // as a step of its own, recorded done and written through at once.
+    // Returns the step number.
+    int recordRename(const QByteArray &folder, const QByteArray &oldName, const QByteArray &newName,
+                     bool isFolder = false);
 
     // Records; cheap (batched, synced at the end or every few thousand).
     void done(int step);

@@ -81,6 +81,18 @@ public:
 RenameResult renameInFolder(const QByteArray &folder, const QByteArray &oldName,
                             const QByteArray &newName, RenameSyscalls *sys = nullptr);
 
+// Hears of every rename the primitive makes on one thread, after it
+// succeeded and changed a name (the main window keeps a journal of its
+// commands this way). The primitive itself knows nothing of journals.
+class RenameListener {
+public:
+    virtual ~RenameListener() = default;
+    virtual void renamed(const QByteArray &hostFolder, const QByteArray &oldName, const QByteArray &newName) = 0;
+};
+// Installs `listener` for the calling thread (nullptr: none); returns the
+// one it replaces, so that listeners can be nested and restored.
+RenameListener *setRenameListener(RenameListener *listener);
+
 class FileSystem {
 public:
     // The process-wide instance used by the program.

@@ -25,6 +25,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <utility>
 #include <unistd.h>
 
 #ifndef RENAME_NOREPLACE
@@ -306,11 +307,30 @@ QString quoted(const QString &s) { return QLatin1Char('"') + s + QLatin1Char('"'
 
 } // namespace
 
+namespace {
+
+thread_local RenameListener *t_listener = nullptr;
+
+void tellListener(const QByteArray &folder, const QByteArray &oldName, const QByteArray &newName)
+{
+    if (t_listener && oldName != newName)
+        t_listener->renamed(folder, oldName, newName);
+}
+
+} // namespace
+
+RenameListener *setRenameListener(RenameListener *listener)
+{
+    return std::exchange(t_listener, listener);
+}
+
 RenameResult renameInFolder(const QByteArray &folder, const QByteArray &oldName,
                             const QByteArray &newName, RenameSyscalls *sys)
 {
     fsdetail::forgetListings();
     Outcome o = renameCore(folder, oldName, newName, sys);
+    if (o.result.ok())
+        tellListener(folder, oldName, newName);
     if (!o.result.ok()) {
         o.result.detail = QStringLiteral("Cannot rename ") + quoted(displayName(oldName)) + QStringLiteral(" to ")
             + quoted(displayName(newName)) + QStringLiteral(" in ") + displayName(folder) + QStringLiteral(": ")
@@ -417,8 +437,10 @@ RenameResult FileSystem::rename(const QString &oldPath, const QString &newPath, 
 
     fsdetail::forgetListings();
     Outcome o = renameCore(old.host.folder, old.host.name, newName, sys);
-    if (o.result.ok())
+    if (o.result.ok()) {
+        tellListener(old.host.folder, old.host.name, newName);
         return o.result;
+    }
     RenameResult r = fail(o.result.error, o.reason, o.result.sysErrno);
     if (!o.strandedAs.isEmpty()) {
         const QByteArray where = joinHost(old.host.folder, o.strandedAs);

@@ -7,6 +7,7 @@
 #include <QVarLengthArray>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 namespace tw::links {
@@ -145,9 +146,9 @@ Resolved resolve(const SiteIndex &index, const ParsedUrl &url, int start, bool k
     Resolved r;
     QVarLengthArray<const UrlSegment *, 16> names;
     int ups = 0;
-    const size_t count = url.segments.size() - (keepLast ? 0 : 1);
+    const qsizetype count = url.segments.size() - (keepLast ? 0 : 1);
     bool folderMeant = false;   // ends in '/', "." or ".."
-    for (size_t i = 0; i < count; ++i) {
+    for (qsizetype i = 0; i < count; ++i) {
         const UrlSegment &seg = url.segments[i];
         folderMeant = seg.kind != UrlSegment::Name;
         switch (seg.kind) {
@@ -171,7 +172,7 @@ Resolved resolve(const SiteIndex &index, const ParsedUrl &url, int start, bool k
             return r;   // it leaves the site: not ours to change
         cur = index.parent(cur);
     }
-    for (size_t i = 0; i < names.size(); ++i) {
+    for (qsizetype i = 0; i < names.size(); ++i) {
         const SiteIndex::Type type = index.type(cur);
         if (type == SiteIndex::Type::Symlink) {
             // A name below a symbolic link: its target is not ours to read.
@@ -206,11 +207,31 @@ Resolved resolve(const SiteIndex &index, const ParsedUrl &url, int start, bool k
     return r;
 }
 
+// Line breaks in [from, to), eight bytes at a time.
+int countLineBreaks(const char *from, const char *to)
+{
+    constexpr std::uint64_t ones = 0x0101010101010101ull;
+    constexpr std::uint64_t low7 = 0x7f7f7f7f7f7f7f7full;
+    int n = 0;
+    while (to - from >= 8) {
+        std::uint64_t v;
+        std::memcpy(&v, from, 8);
+        v ^= ones * '\n';   // a line break becomes a zero byte
+        // High bit of each byte set where the byte is not zero.
+        const std::uint64_t nonZero = (((v & low7) + low7) | v) & ~low7;
+        n += 8 - __builtin_popcountll(nonZero);
+        from += 8;
+    }
+    for (; from < to; ++from)
+        n += *from == '\n';
+    return n;
+}
+
 int lineAt(QByteArrayView bytes, qsizetype offset, qsizetype &from, int &line)
 {
     // Links come in page order: count the line breaks since the last one.
     if (offset > from) {
-        line += int(std::count(bytes.data() + from, bytes.data() + offset, '\n'));
+        line += countLineBreaks(bytes.data() + from, bytes.data() + offset);
         from = offset;
     }
     return line;

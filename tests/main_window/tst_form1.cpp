@@ -426,7 +426,7 @@ void TstForm1::fileMenu()
 {
     Form1 f;
     const QList<QAction *> top = f.menuBar()->actions();
-    QCOMPARE(top.size(), 1);
+    QCOMPARE(top.size(), 2);   // File, then Site
     QMenu *file = top.first()->menu();
     QVERIFY(file);
     QCOMPARE(file->objectName(), QStringLiteral("nothing"));
@@ -446,6 +446,15 @@ void TstForm1::fileMenu()
                           "Change &ALL Files in current PLUS all files in Subdirectories to Lower Case",
                           "&Open File for Viewing", "Map Network Dirve", "&Help", "&Cancel or clear Text Box",
                           "Lower Folders Names", "&AbOut tHiS prOgRam", "&Exit"}));
+
+    // The Site menu after it, opened by Alt+S.
+    QMenu *site = top.at(1)->menu();
+    QVERIFY(site);
+    QCOMPARE(site->title(), QStringLiteral("&Site"));
+    QStringList siteEntries;
+    for (QAction *a : site->actions())
+        siteEntries << a->text();
+    QCOMPARE(siteEntries, texts({"Check Whole Site...", "Undo Last Lowering", "Export Redirects..."}));
 }
 
 void TstForm1::firstMenuEntryStaysChecked()
