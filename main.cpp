@@ -167,6 +167,10 @@ int main(int argc, char **argv)
         tw::exitNow(status);
     }
 
+    // A plain start's lists begin at the folder the program was started
+    // from, as command-line mode's do (where that folder is on no drive
+    // letter, at the current drive's root).
+    (void)enterStartFolder();
     // The window is made and given its start without anything happening in
     // between: the folder its lists begin at is read from disk once for all
     // of them.
