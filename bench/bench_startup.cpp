@@ -10,8 +10,8 @@
 // it prints the time at which its first window is exposed and ends there, so
 // nothing is renamed.
 //
-// A plain start shows the root of drive c:; with c: mapped to the folder
-// (TARNWICK_DRIVES) it is timed in an empty folder and in one of `bigFiles`
+// A plain start shows the folder it is started from; started in a folder
+// that c: is mapped to (TARNWICK_DRIVES), it is timed in an empty folder and in one of `bigFiles`
 // files (100000 by default), and beside it,
 // in the same run, `ls` lists and sorts that folder (launch to exit, its
 // output read through a pipe). The plain start's extra time in the big
@@ -167,8 +167,9 @@ int main(int argc, char **argv)
     for (int i = 0; i < bigFiles; ++i)
         QFile(large.filePath(QStringLiteral("PAGE_%1.HTM").arg(i, 6, 10, QLatin1Char('0')))).open(QIODevice::WriteOnly);
     const QString bigLabel = QStringLiteral("folder with %1 files").arg(bigFiles);
-    // A plain start shows the root of the first drive: c: is mapped to the
-    // folder (z: to "/", where the application folder is).
+    // A plain start shows the folder it is started from, here the root of
+    // c:, which is mapped to the folder (z: to "/", where the application
+    // folder is).
     auto drivesAt = [](const QString &folder) { return QStringLiteral("c=%1;z=/").arg(folder); };
     const Figures plainEmpty = series("plain start, empty folder", program, {}, empty.path(), runs, false,
                                       drivesAt(empty.path()));
