@@ -18,18 +18,6 @@ using namespace fsutil;
 
 namespace {
 
-QByteArray joined(const QByteArray &folder, QByteArrayView name)
-{
-    if (folder.isEmpty())
-        return name.toByteArray();
-    QByteArray out;
-    out.reserve(folder.size() + 1 + name.size());
-    out += folder;
-    out += '/';
-    out += name;
-    return out;
-}
-
 std::pair<QByteArray, QByteArray> splitPath(const QByteArray &path)
 {
     const qsizetype slash = path.lastIndexOf('/');

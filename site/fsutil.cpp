@@ -19,6 +19,18 @@
 
 namespace tw::site::fsutil {
 
+QByteArray joined(const QByteArray &folder, QByteArrayView name)
+{
+    if (folder.isEmpty())
+        return name.toByteArray();
+    QByteArray out;
+    out.reserve(folder.size() + 1 + name.size());
+    out += folder;
+    out += '/';
+    out += name;
+    return out;
+}
+
 Fd &Fd::operator=(Fd &&o) noexcept
 {
     std::swap(m_fd, o.m_fd);

@@ -28,6 +28,10 @@ private:
     int m_fd = -1;
 };
 
+// `folder` + "/" + `name`, or `name` alone when `folder` is "" (the site
+// folder itself): a path relative to the site.
+QByteArray joined(const QByteArray &folder, QByteArrayView name);
+
 // Opens the folder at `relative` (names joined by '/', "" for the root
 // itself) below the open folder `rootFd`, one name at a time, refusing
 // symbolic links. -1 with errno on failure.

@@ -1,5 +1,6 @@
 #include "journal.h"
 
+#include "fsutil.h"
 #include "plan.h"
 
 #include <QCryptographicHash>
@@ -22,6 +23,8 @@
 #include <utility>
 
 namespace tw::site {
+
+using fsutil::joined;
 
 // ------------------------------------------------------------------ helpers
 
@@ -114,11 +117,6 @@ void appendLineEnd(QByteArray &out, qsizetype lineStart)
     for (int shift = 28; shift >= 0; shift -= 4)
         out += hex[(c >> shift) & 15];
     out += '\n';
-}
-
-QByteArray joined(const QByteArray &folder, const QByteArray &name)
-{
-    return folder.isEmpty() ? name : folder + '/' + name;
 }
 
 bool writeAll(int fd, const char *data, qsizetype size)

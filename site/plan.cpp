@@ -1,4 +1,5 @@
 #include "plan.h"
+#include "fsutil.h"
 
 #include "lowering.h"
 
@@ -8,6 +9,8 @@
 #include <cstring>
 
 namespace tw::site {
+
+using fsutil::joined;
 
 std::optional<QByteArray> loweredName(QByteArrayView name)
 {
@@ -106,18 +109,6 @@ qsizetype Plan::leftCount() const
 }
 
 namespace {
-
-QByteArray joined(const QByteArray &folder, QByteArrayView name)
-{
-    if (folder.isEmpty())
-        return name.toByteArray();
-    QByteArray out;
-    out.reserve(folder.size() + 1 + name.size());
-    out += folder;
-    out += '/';
-    out += name;
-    return out;
-}
 
 } // namespace
 

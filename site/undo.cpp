@@ -17,11 +17,6 @@ using namespace fsutil;
 
 namespace {
 
-QByteArray joined(const QByteArray &folder, const QByteArray &name)
-{
-    return folder.isEmpty() ? name : folder + '/' + name;
-}
-
 struct Undoer {
     const Journal &j;
     const Callbacks &cb;
