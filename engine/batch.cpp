@@ -34,7 +34,7 @@ QString questionText(const QString &batchFolder)
 
 // One step of the command: on failure the recovery runs, then the caller
 // goes on with its next step.
-inline void step(Surface &s, bool ok)
+inline void step(RenameRoles s, bool ok)
 {
     if (!ok)
         detail::batchRecovery(s);
@@ -42,7 +42,7 @@ inline void step(Surface &s, bool ok)
 
 } // namespace
 
-QString detail::runBatch(Surface &s)
+QString detail::runBatch(RenameRoles s)
 {
     // 1, 2
     batch_refused() = 0;
@@ -53,7 +53,7 @@ QString detail::runBatch(Surface &s)
     // its own message, and leave nothing to ask about: say once which
     // folder and why, and stop as a declined run does.
     {
-        const QString chosen = s.treePath();
+        const QString chosen = s.lists.treePath();
         int err = 0;
         if (chosen.isEmpty() || !fs().listFolder(chosen, &err)) {
             if (chosen.isEmpty())
@@ -69,21 +69,21 @@ QString detail::runBatch(Surface &s)
     }
 
     // 3 - 8: bring the lists and the current folder in line.
-    step(s, s.setFilePath(s.treePath()));
-    step(s, fs().changeDrive(s.filePath()));
-    step(s, fs().changeFolder(s.treePath()));
+    step(s, s.lists.setFilePath(s.lists.treePath()));
+    step(s, fs().changeDrive(s.lists.filePath()));
+    step(s, fs().changeFolder(s.lists.treePath()));
     {
-        const QString driveFolder = currentFolderOfChosenDrive(s);
-        step(s, !driveFolder.isEmpty() && s.setTreePath(driveFolder));
+        const QString driveFolder = currentFolderOfChosenDrive(s.lists);
+        step(s, !driveFolder.isEmpty() && s.lists.setTreePath(driveFolder));
     }
-    step(s, s.setTreePath(s.filePath()));
-    QString batchFolder = s.filePath();
+    step(s, s.lists.setTreePath(s.lists.filePath()));
+    QString batchFolder = s.lists.filePath();
     step(s, fs().changeDrive(batchFolder));
     step(s, fs().changeFolder(batchFolder));
-    step(s, s.refreshTree());
-    step(s, s.refreshFiles());
-    step(s, s.refreshTree());
-    s.repaintFilesLbl();
+    step(s, s.lists.refreshTree());
+    step(s, s.lists.refreshFiles());
+    step(s, s.lists.refreshTree());
+    s.lists.repaintFilesLbl();
 
     // 9: root guard, before any lowering.
     if (rootGuard(batchFolder, batchGuardRoots())) {
@@ -101,11 +101,11 @@ QString detail::runBatch(Surface &s)
     // The files the user agreed to: what FileFlb shows now. Taken once, so a
     // command run during one of the pauses below cannot change the batch's
     // list under it.
-    const int count = s.fileCount();
+    const int count = s.lists.fileCount();
     std::vector<FolderEntry> files;
     files.reserve(size_t(std::max(count, 0)));
     for (int i = 0; i < count; ++i)
-        files.push_back(s.fileEntry(i));
+        files.push_back(s.lists.fileEntry(i));
     const QString shownFolder = batchFolder;
     QStringList leftAlone;
 
@@ -123,12 +123,12 @@ QString detail::runBatch(Surface &s)
         }
         const QString oldName = file.name;
         const QString newName = lowered(oldName);
-        s.setText(oldName + newName);
+        s.text.setText(oldName + newName);
         Pause(0.05f);
         if (processEnded())
             return batchFolder;
         width += 100;
-        s.showProgress(width);
+        s.progress.showProgress(width);
         batchFolder = lowered(batchFolder);
         const QString newPath = joinBatch(batchFolder, newName);
         // The old path names the file as it was read: the folder spelled as
@@ -142,10 +142,10 @@ QString detail::runBatch(Surface &s)
     }
 
     // 14 - 17
-    s.hideProgress();
-    s.repaintFilesLbl();
-    step(s, s.refreshTree());
-    step(s, s.refreshFiles());
+    s.progress.hideProgress();
+    s.lists.repaintFilesLbl();
+    step(s, s.lists.refreshTree());
+    step(s, s.lists.refreshFiles());
     setPointer(Pointer::Default);
     clickCue();
 
@@ -153,7 +153,7 @@ QString detail::runBatch(Surface &s)
     return shownFolder;
 }
 
-void batchRename(Surface &s)
+void batchRename(RenameRoles s)
 {
     detail::runBatch(s);
 }

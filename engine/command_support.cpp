@@ -42,17 +42,17 @@ const QString &doneText()
     return t;
 }
 
-void finishPass(Surface &s)
+void finishPass(RenameRoles s)
 {
-    s.hideProgress();
-    shortListRefresh(s);
+    s.progress.hideProgress();
+    shortListRefresh(s.lists);
     setPointer(Pointer::Default);
     clickCue();
-    s.setText(doneText());
+    s.text.setText(doneText());
     Pause(0.5f);
 }
 
-void batchRecovery(Surface &s)
+void batchRecovery(RenameRoles s)
 {
     setPointer(Pointer::Default);
     notice(batchErrorText());
@@ -61,8 +61,8 @@ void batchRecovery(Surface &s)
     const QString app = fs().applicationFolder();
     (void)fs().changeDrive(app);
     (void)fs().changeFolder(app);
-    listRefresh(s);
-    s.setText(welcomeText());
+    listRefresh(s.lists);
+    s.text.setText(welcomeText());
 }
 
 QString walkedPath(const QString &folder)

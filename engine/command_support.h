@@ -26,16 +26,16 @@ const QString &doneText();
 // The end of one folder's pass in the subfolder walk and in LowerSubs:
 // bar hidden, short list refresh, pointer to the default, click cue,
 // "Done! " in text1, Pause 0.5.
-void finishPass(Surface &s);
+void finishPass(RenameRoles s);
 
 // Recovery of the batch rename command: pointer to the default, the error
 // message, the application folder current, list refresh, welcome text.
-void batchRecovery(Surface &s);
+void batchRecovery(RenameRoles s);
 
 // The batch rename command itself; returns the batch folder it worked on
 // (as far as it could be read), so the subfolder commands can start their
 // walk there.
-QString runBatch(Surface &s);
+QString runBatch(RenameRoles s);
 
 // A folder path followed by "\", where "a:\\" becomes "a:\" and the other
 // roots keep the doubled separator ("c:\\").

@@ -1,6 +1,6 @@
 #pragma once
 // The rename commands of the main window. Each is one function the window
-// binds to its controls; they work on the window through Surface.
+// binds to its controls; each takes only the roles of the window it uses.
 
 #include "surface.h"
 #include <QByteArray>
@@ -14,22 +14,22 @@ namespace tw {
 int &batch_refused();
 
 // The current-folder batch rename (File menu doit2, Label1, doit).
-void batchRename(Surface &s);
+void batchRename(RenameRoles s);
 
 // Single-file rename on a double click in FileFlb.
-void ViewFileBtn(Surface &s);
+void ViewFileBtn(NavigationLists &lists);
 
 // Subfolder walk and per-folder rename.
-void recursive(Surface &s);
-void doit3(Surface &s, QString &MyName, QString &MyPath);
+void recursive(RenameRoles s);
+void doit3(RenameRoles s, QString &MyName, QString &MyPath);
 // The three commands that start it.
-void doallSubsCommand(Surface &s);   // File menu doall_subs
-void label2Command(Surface &s);      // Label2 (press effect included)
-void doSubsCommand(Surface &s);      // hidden DO_SUBS
+void doallSubsCommand(RenameRoles s);   // File menu doall_subs
+void label2Command(RenameRoles s); // Label2 (press effect included)
+void doSubsCommand(RenameRoles s); // hidden DO_SUBS
 
 // Folder-name lowering.
-void Lowerfolders(Surface &s);       // File menu "Lower Folders Names"
-void LowerSubs(Surface &s);          // hidden Command2
+void Lowerfolders(NavigationLists &lists); // File menu "Lower Folders Names"
+void LowerSubs(RenameRoles s); // hidden Command2
 
 // Where command-line mode was started.
 struct StartFolder {

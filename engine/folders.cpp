@@ -76,7 +76,7 @@ void lowerTree(const QString &parent, const QString &name, QStringList &leftAlon
 
 } // namespace
 
-void Lowerfolders(Surface &s)
+void Lowerfolders(NavigationLists &lists)
 {
     // 1
     clickCue();
@@ -84,9 +84,9 @@ void Lowerfolders(Surface &s)
     // 2: the lists cannot be brought to the folder; say so as the error path
     // does before the walk has a name.
     {
-        bool ok = s.setFilePath(s.treePath()) && fs().changeFolder(s.filePath());
-        const QString driveFolder = detail::currentFolderOfChosenDrive(s);
-        ok = ok && !driveFolder.isEmpty() && s.setFilePath(driveFolder) && fs().changeFolder(s.filePath());
+        bool ok = lists.setFilePath(lists.treePath()) && fs().changeFolder(lists.filePath());
+        const QString driveFolder = detail::currentFolderOfChosenDrive(lists);
+        ok = ok && !driveFolder.isEmpty() && lists.setFilePath(driveFolder) && fs().changeFolder(lists.filePath());
         if (!ok) {
             folderError(QString());
             return;
@@ -95,22 +95,22 @@ void Lowerfolders(Surface &s)
 
     // 3, 4: from here on any failure ends the command through the error path.
     {
-        const QString driveFolder = detail::currentFolderOfChosenDrive(s);
-        const bool ok = !driveFolder.isEmpty() && s.setTreePath(driveFolder)
-            && s.setFilePath(s.treePath()) && fs().changeDrive(s.treePath())
-            && fs().changeFolder(s.treePath()) && fs().changeFolder(s.filePath())
-            && s.refreshTree() && s.refreshFiles() && s.refreshTree();
+        const QString driveFolder = detail::currentFolderOfChosenDrive(lists);
+        const bool ok = !driveFolder.isEmpty() && lists.setTreePath(driveFolder)
+            && lists.setFilePath(lists.treePath()) && fs().changeDrive(lists.treePath())
+            && fs().changeFolder(lists.treePath()) && fs().changeFolder(lists.filePath())
+            && lists.refreshTree() && lists.refreshFiles() && lists.refreshTree();
         if (!ok) {
             folderError(QString());
             return;
         }
-        s.repaintFilesLbl();
+        lists.repaintFilesLbl();
     }
 
     // At the roots the batch refuses (the home folder is c:\) one click
     // would lower Desktop, Documents and every other top folder: refused
     // the same way.
-    if (rootGuard(s.filePath(), batchGuardRoots())) {
+    if (rootGuard(lists.filePath(), batchGuardRoots())) {
         setPointer(Pointer::Default);
         notice(detail::rootRefusalText());
         return;
@@ -154,8 +154,8 @@ void Lowerfolders(Surface &s)
     // 8
     setPointer(Pointer::Default);
     clickCue();
-    s.repaintFilesLbl();
-    if (!s.refreshTree() || !s.refreshFiles()) {
+    lists.repaintFilesLbl();
+    if (!lists.refreshTree() || !lists.refreshFiles()) {
         folderError(QString());
         detail::noticeUnusable(leftAlone, true);
         return;
@@ -164,7 +164,7 @@ void Lowerfolders(Surface &s)
     detail::noticeUnusable(leftAlone, true);
 }
 
-void LowerSubs(Surface &s)
+void LowerSubs(RenameRoles s)
 {
     // Each failing step is reported with the batch command's message and the
     // command goes on.
@@ -176,14 +176,14 @@ void LowerSubs(Surface &s)
     };
 
     // 1
-    step(s.setFilePath(s.treePath()));
-    step(fs().changeFolder(s.filePath()));
+    step(s.lists.setFilePath(s.lists.treePath()));
+    step(fs().changeFolder(s.lists.filePath()));
     // 2
     {
-        const QString driveFolder = detail::currentFolderOfChosenDrive(s);
-        step(!driveFolder.isEmpty() && s.setFilePath(driveFolder));
+        const QString driveFolder = detail::currentFolderOfChosenDrive(s.lists);
+        step(!driveFolder.isEmpty() && s.lists.setFilePath(driveFolder));
     }
-    QString working = s.filePath();
+    QString working = s.lists.filePath();
     // 3
     notice(QStringLiteral("This will lower case name for the folders ") + working
            + QStringLiteral(" and all below it"));
@@ -204,8 +204,8 @@ void LowerSubs(Surface &s)
     }
 
     // 6
-    step(s.setFilePath(s.treePath()));
-    working = s.filePath();
+    step(s.lists.setFilePath(s.lists.treePath()));
+    working = s.lists.filePath();
     step(fs().changeFolder(working));
     const QString walked = detail::walkedPath(working);
     const QString folder = detail::folderOfWalkedPath(walked);

@@ -13,11 +13,11 @@ namespace {
 
 // The file list's entry for the selected name; usable unless the list marks
 // it otherwise.
-bool selectionUsable(const Surface &s, const QString &selected)
+bool selectionUsable(const NavigationLists &lists, const QString &selected)
 {
-    const int count = s.fileCount();
+    const int count = lists.fileCount();
     for (int i = 0; i < count; ++i) {
-        const FolderEntry e = s.fileEntry(i);
+        const FolderEntry e = lists.fileEntry(i);
         if (e.name == selected)
             return e.usable;
     }
@@ -26,14 +26,14 @@ bool selectionUsable(const Surface &s, const QString &selected)
 
 } // namespace
 
-void ViewFileBtn(Surface &s)
+void ViewFileBtn(NavigationLists &lists)
 {
-    const QString selected = s.selectedFile();
+    const QString selected = lists.selectedFile();
     if (selected.isEmpty())
         return;
 
-    const QString oldPath = joinSingle(s.treePath(), selected);
-    if (!selectionUsable(s, selected)) {
+    const QString oldPath = joinSingle(lists.treePath(), selected);
+    if (!selectionUsable(lists, selected)) {
         detail::noticeUnusable({oldPath}, false);
         return;
     }
@@ -55,7 +55,7 @@ void ViewFileBtn(Surface &s)
     // The file keeps its name; say so rather than leave the user guessing.
     if (!r.ok())
         notice(detail::batchErrorText());
-    s.refreshFiles();
+    lists.refreshFiles();
 }
 
 } // namespace tw

@@ -62,7 +62,7 @@ private:
 // The batch rename, then the walk. A recovery inside the batch makes the
 // application folder current; the walk still belongs to the folder the user
 // chose, so that folder is made current again first.
-void walkAfterBatch(Surface &s, const QString &batchFolder)
+void walkAfterBatch(RenameRoles s, const QString &batchFolder)
 {
     if (!batchFolder.isEmpty()) {
         // Where the folder cannot be made current, the walk starts where
@@ -75,7 +75,7 @@ void walkAfterBatch(Surface &s, const QString &batchFolder)
 
 } // namespace
 
-void doit3(Surface &s, QString &MyName, QString &MyPath)
+void doit3(RenameRoles s, QString &MyName, QString &MyPath)
 {
     WalkReport own;
     WalkReport &report = g_report ? *g_report : own;
@@ -98,8 +98,8 @@ void doit3(Surface &s, QString &MyName, QString &MyPath)
         return;
     }
     {
-        const QString driveFolder = detail::currentFolderOfChosenDrive(s);
-        if (driveFolder.isEmpty() || !s.setTreePath(driveFolder)) {
+        const QString driveFolder = detail::currentFolderOfChosenDrive(s.lists);
+        if (driveFolder.isEmpty() || !s.lists.setTreePath(driveFolder)) {
             report.notEntered << subfolder;
             (void)fs().changeFolder(walkedFolder);   // already noted as not entered
             own.show();
@@ -108,17 +108,17 @@ void doit3(Surface &s, QString &MyName, QString &MyPath)
     }
 
     // 4: from here on failures are noted and the next step runs.
-    (void)fs().changeDrive(s.treePath());
-    (void)fs().changeFolder(s.treePath());
-    (void)fs().changeFolder(s.filePath());
-    listRefresh(s);
+    (void)fs().changeDrive(s.lists.treePath());
+    (void)fs().changeFolder(s.lists.treePath());
+    (void)fs().changeFolder(s.lists.filePath());
+    listRefresh(s.lists);
     // The folder and the files this per-folder rename works on, taken once.
     const QString here = fs().currentFolder();
-    const int count = s.fileCount();
+    const int count = s.lists.fileCount();
     std::vector<FolderEntry> files;
     files.reserve(size_t(count > 0 ? count : 0));
     for (int i = 0; i < count; ++i)
-        files.push_back(s.fileEntry(i));
+        files.push_back(s.lists.fileEntry(i));
 
     // 5
     clickCue();
@@ -137,12 +137,12 @@ void doit3(Surface &s, QString &MyName, QString &MyPath)
         }
         const QString oldPath = prefix + file.name;
         const QString newPath = prefix + lowered(file.name);
-        s.setText(oldPath + QLatin1Char(' ') + newPath);
+        s.text.setText(oldPath + QLatin1Char(' ') + newPath);
         Pause(0.05f);
         if (processEnded())
             return;
         width += 100;
-        s.showProgress(width);
+        s.progress.showProgress(width);
         if (!fs().rename(oldPath, newPath).ok())
             report.failed << oldPath;
     }
@@ -154,35 +154,35 @@ void doit3(Surface &s, QString &MyName, QString &MyPath)
 
     // 8: back to the walked folder; failures are ignored as in 4.
     (void)fs().changeFolder(walkedFolder);
-    s.setFilePath(walkedFolder);
-    s.setTreePath(walkedFolder);
-    (void)fs().changeDrive(s.treePath());
-    (void)fs().changeFolder(s.treePath());
-    (void)fs().changeFolder(s.filePath());
-    listRefresh(s);
+    s.lists.setFilePath(walkedFolder);
+    s.lists.setTreePath(walkedFolder);
+    (void)fs().changeDrive(s.lists.treePath());
+    (void)fs().changeFolder(s.lists.treePath());
+    (void)fs().changeFolder(s.lists.filePath());
+    listRefresh(s.lists);
 
     own.show();
 }
 
-void recursive(Surface &s)
+void recursive(RenameRoles s)
 {
     WalkReport report;
     ReportScope scope(&report);
 
     // 1: without the lists in the folder the walk does not know where it is.
     {
-        const QString driveFolder = detail::currentFolderOfChosenDrive(s);
-        if (driveFolder.isEmpty() || !s.setTreePath(driveFolder) || !s.setFilePath(s.treePath())) {
+        const QString driveFolder = detail::currentFolderOfChosenDrive(s.lists);
+        if (driveFolder.isEmpty() || !s.lists.setTreePath(driveFolder) || !s.lists.setFilePath(s.lists.treePath())) {
             notice(detail::batchErrorText());
             return;
         }
     }
 
     // 2, 3: from here on failures are ignored.
-    (void)fs().changeDrive(s.treePath());
-    (void)fs().changeFolder(s.treePath());
-    (void)fs().changeFolder(s.filePath());
-    listRefresh(s);
+    (void)fs().changeDrive(s.lists.treePath());
+    (void)fs().changeFolder(s.lists.treePath());
+    (void)fs().changeFolder(s.lists.filePath());
+    listRefresh(s.lists);
 
     // 4
     QString MyPath = detail::walkedPath(fs().currentFolder());
@@ -214,7 +214,7 @@ void recursive(Surface &s)
     report.show();
 }
 
-void doallSubsCommand(Surface &s)
+void doallSubsCommand(RenameRoles s)
 {
     const QString folder = detail::runBatch(s);
     if (processEnded() || batch_refused() == 1)
@@ -222,9 +222,9 @@ void doallSubsCommand(Surface &s)
     walkAfterBatch(s, folder);
 }
 
-void label2Command(Surface &s)
+void label2Command(RenameRoles s)
 {
-    s.setBorder(MenuLabel::Label2, true);
+    s.progress.setBorder(MenuLabel::Label2, true);
     Pause(0.04f);
     if (processEnded())
         return;
@@ -232,19 +232,19 @@ void label2Command(Surface &s)
     if (processEnded())
         return;
     if (batch_refused() == 1) {
-        s.setBorder(MenuLabel::Label2, false);
+        s.progress.setBorder(MenuLabel::Label2, false);
         return;
     }
     walkAfterBatch(s, folder);
     if (processEnded())
         return;
-    s.setBorder(MenuLabel::Label2, false);
+    s.progress.setBorder(MenuLabel::Label2, false);
     clickCue();
     if (question(QStringLiteral("Lower case on folders too?")) == Answer::Yes)
-        Lowerfolders(s);
+        Lowerfolders(s.lists);
 }
 
-void doSubsCommand(Surface &s)
+void doSubsCommand(RenameRoles s)
 {
     const QString folder = detail::runBatch(s);
     if (processEnded())

@@ -5,6 +5,7 @@
 
 #include "filesystem.h"
 #include <QString>
+#include <concepts>
 #include <functional>
 
 class QWidget;
@@ -95,6 +96,32 @@ class MainWindowRole {
 public:
     virtual ~MainWindowRole() = default;
     virtual QWidget *mainWindow() = 0;
+};
+
+// The roles of the rename commands that show their work: the lists they go
+// through, text1, and the bar with the press effect. Made from anything that
+// plays the three (the window; a test's fake).
+struct RenameRoles {
+    template <typename Window>
+        requires std::derived_from<Window, NavigationLists> && std::derived_from<Window, TextView>
+                 && std::derived_from<Window, ProgressAndPress>
+    RenameRoles(Window &w) : lists(w), text(w), progress(w) {}   // NOLINT: a conversion on purpose
+    NavigationLists &lists;
+    TextView &text;
+    ProgressAndPress &progress;
+};
+
+// The viewer's commands: the lists (the selected file), text1, the press
+// effect and the viewer's own controls.
+struct ViewerRoles {
+    template <typename Window>
+        requires std::derived_from<Window, NavigationLists> && std::derived_from<Window, TextView>
+                 && std::derived_from<Window, ProgressAndPress> && std::derived_from<Window, ViewerControls>
+    ViewerRoles(Window &w) : lists(w), text(w), progress(w), controls(w) {}   // NOLINT: a conversion on purpose
+    NavigationLists &lists;
+    TextView &text;
+    ProgressAndPress &progress;
+    ViewerControls &controls;
 };
 
 // Every role at once, as the main window plays them.

@@ -43,7 +43,7 @@ int runModal(QDialog &dialog)
 // ------------------------------------------------------------- commands
 
 // Help: the help window beside the main window, without blocking.
-void helpCommand(Surface &)
+void helpCommand()
 {
     clickCue();
     Form2::instance().showHelp();
@@ -70,14 +70,14 @@ void aboutCommand(MainWindowRole &s)
 // Network drives: our dialog maps a free letter for the run; whatever came
 // of it, the drive list is read again (the chosen drive stays) and the
 // lists are refreshed.
-void networkDriveCommand(Surface &s, const GioSettings &gio)
+void networkDriveCommand(MainWindowRole &window, NavigationLists &lists, const GioSettings &gio)
 {
     {
-        NetworkDriveDialog dialog(s.mainWindow(), gio);
+        NetworkDriveDialog dialog(window.mainWindow(), gio);
         runModal(dialog);
     }
-    s.rereadDrives();
-    listRefresh(s);
+    lists.rereadDrives();
+    listRefresh(lists);
 }
 
 } // namespace tw

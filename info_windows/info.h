@@ -14,9 +14,10 @@ namespace tw {
 // The maker's web site, host and path without a scheme.
 const QString &siteAddress();
 
-void helpCommand(Surface &s);            // helpme, Label4, helpbtn
+void helpCommand();                      // helpme, Label4, helpbtn
 void aboutCommand(MainWindowRole &s);    // about1, Label7
-void networkDriveCommand(Surface &s, const GioSettings &gio = {});   // Command3, mapnet
+void networkDriveCommand(MainWindowRole &window, NavigationLists &lists,
+                         const GioSettings &gio = {});   // Command3, mapnet
 
 // ---- seams (tests replace them; an empty function restores the real one)
 

@@ -4,7 +4,7 @@
 
 namespace tw {
 
-void Exit_loop(Surface &s)
+void Exit_loop(NavigationLists &lists, TextView &text)
 {
     setPointer(Pointer::Hourglass);   // not set back: the program ends with it
     clickCue();
@@ -15,8 +15,8 @@ void Exit_loop(Surface &s)
     (void)fs().changeDrive(appFolder);
     (void)fs().changeFolder(appFolder);
 
-    listRefresh(s);
-    s.setText(QStringLiteral("Thank you for using 'Tarnwick' by Brannock!"));
+    listRefresh(lists);
+    text.setText(QStringLiteral("Thank you for using 'Tarnwick' by Brannock!"));
     Pause(2.0f);
 
     // An exit requested during the pause has already ended the program.

@@ -458,15 +458,15 @@ void Form1::bindEvents()
     });
     connect(act("doall_subs"), &QAction::triggered, this, [this] { journaledCommand([this] { doallSubsCommand(*this); }); });
     connect(act("openfile"), &QAction::triggered, this, [this] { openForViewing(*this); });
-    connect(act("mapnet"), &QAction::triggered, this, [this] { networkDriveCommand(*this); });
-    connect(act("helpme"), &QAction::triggered, this, [this] { helpCommand(*this); });
+    connect(act("mapnet"), &QAction::triggered, this, [this] { networkDriveCommand(*this, *this); });
+    connect(act("helpme"), &QAction::triggered, this, [this] { helpCommand(); });
     connect(act("clearme"), &QAction::triggered, this, [this] { clearCommand(*this); });
     connect(act("LowerFoldersNames"), &QAction::triggered, this, [this] { journaledCommand([this] { Lowerfolders(*this); }); });
     connect(act("about1"), &QAction::triggered, this, [this] { aboutCommand(*this); });
-    connect(act("quits1"), &QAction::triggered, this, [this] { Exit_loop(*this); });
+    connect(act("quits1"), &QAction::triggered, this, [this] { Exit_loop(*this, *this); });
 
     // Buttons.
-    connect(btn("Command3"), &QPushButton::clicked, this, [this] { networkDriveCommand(*this); });
+    connect(btn("Command3"), &QPushButton::clicked, this, [this] { networkDriveCommand(*this, *this); });
     connect(btn("doit"), &QPushButton::clicked, this, [this] { journaledCommand([this] { batchRename(*this); }); });
     connect(btn("DO_SUBS"), &QPushButton::clicked, this, [this] { journaledCommand([this] { doSubsCommand(*this); }); });
     connect(btn("Command2"), &QPushButton::clicked, this, [this] { journaledCommand([this] { LowerSubs(*this); }); });
@@ -474,9 +474,9 @@ void Form1::bindEvents()
             [this] { openForViewing(*this, OpenVariant::ViewFileButton); });
     connect(m_lowertxt, &QPushButton::clicked, this, [this] { lowertxtCommand(*this); });
     connect(m_saveMe, &QPushButton::clicked, this, [this] { save_file(*this); });
-    connect(btn("helpbtn"), &QPushButton::clicked, this, [this] { helpCommand(*this); });
-    connect(btn("Quits"), &QPushButton::clicked, this, [this] { Exit_loop(*this); });
-    connect(btn("QuitBtn"), &QPushButton::clicked, this, [this] { Exit_loop(*this); });
+    connect(btn("helpbtn"), &QPushButton::clicked, this, [this] { helpCommand(); });
+    connect(btn("Quits"), &QPushButton::clicked, this, [this] { Exit_loop(*this, *this); });
+    connect(btn("QuitBtn"), &QPushButton::clicked, this, [this] { Exit_loop(*this, *this); });
     // Command1 is a progress bar: its Click does nothing.
 
     // The lists.
@@ -514,7 +514,7 @@ void Form1::Label3_Click()
 
 void Form1::Label4_Click()
 {
-    pressEffect(*this, MenuLabel::Label4, [this] { helpCommand(*this); });
+    pressEffect(*this, MenuLabel::Label4, [this] { helpCommand(); });
 }
 
 void Form1::Label5_Click()
@@ -534,7 +534,7 @@ void Form1::Label8_Click()
     Pause(0.04f);
     if (processEnded())
         return;
-    Exit_loop(*this);
+    Exit_loop(*this, *this);
 }
 
 void Form1::Label9_Click()
@@ -582,7 +582,7 @@ void Form1::closeEvent(QCloseEvent *e)
 {
     // Every way of closing runs the exit path, which ends the process itself.
     e->ignore();
-    Exit_loop(*this);
+    Exit_loop(*this, *this);
 }
 
 void Form1::showEvent(QShowEvent *e)

@@ -185,28 +185,28 @@ QString writeTarget(const SaveFolder &folder, const QString &name, const QString
 } // namespace
 
 // ------------------------------------------------------------- open file
-void openForViewing(Surface &s, OpenVariant variant)
+void openForViewing(ViewerRoles s, OpenVariant variant)
 {
     if (variant == OpenVariant::ViewFileButton)
         bareClickCue();
     else
         clickCue();
 
-    const QString box = s.patternBoxText();
+    const QString box = s.controls.patternBoxText();
     if (!box.isEmpty())
-        s.setFilePattern(box);
-    s.setFilePattern(QStringLiteral("*.*"));
+        s.lists.setFilePattern(box);
+    s.lists.setFilePattern(QStringLiteral("*.*"));
 
-    const QString name = s.selectedFile();
+    const QString name = s.lists.selectedFile();
     if (name.isEmpty()) {
         refuse(variant);
         return;
     }
-    const QString fullPath = joinSingle(s.treePath(), name);
+    const QString fullPath = joinSingle(s.lists.treePath(), name);
     // A name that is not valid text is shown escaped and cannot be opened
     // by it: say which file was left alone, not that it is binary.
-    for (int i = 0, count = s.fileCount(); i < count; ++i) {
-        const FolderEntry e = s.fileEntry(i);
+    for (int i = 0, count = s.lists.fileCount(); i < count; ++i) {
+        const FolderEntry e = s.lists.fileEntry(i);
         if (e.name == name && !e.usable) {
             detail::noticeUnusable({fullPath}, false);
             return;
@@ -223,11 +223,11 @@ void openForViewing(Surface &s, OpenVariant variant)
         return;
     }
     if (variant != OpenVariant::ViewFileButton)
-        s.setLabel9Visible(true);
+        s.controls.setLabel9Visible(true);
 
     // A character takes at most three bytes of a file, in either encoding:
     // a longer file cannot fit.
-    const qsizetype capacity = s.textCapacity();
+    const qsizetype capacity = s.text.textCapacity();
     QByteArray bytes;
     const bool read = readAll(fd.get(), 3 * capacity, &bytes);
     fd.reset();
@@ -240,13 +240,13 @@ void openForViewing(Surface &s, OpenVariant variant)
         refuse(variant);
         return;
     }
-    s.setText(shown->text);
-    s.viewerState().encoding = shown->encoding;
+    s.text.setText(shown->text);
+    s.controls.viewerState().encoding = shown->encoding;
 
     // The next click on Label9 lowers this text: text1 may get the lowered
     // text ready meanwhile, so the click does not wait for it.
-    if (s.label9Caption() != readyToSaveCaption()) {
-        s.prepareText([text = shown->text] {
+    if (s.controls.label9Caption() != readyToSaveCaption()) {
+        s.text.prepareText([text = shown->text] {
             QString lower = text;
             lowerInPlace(lower);
             return lower;
@@ -255,17 +255,17 @@ void openForViewing(Surface &s, OpenVariant variant)
 }
 
 // ----------------------------------------------------- lower and save
-void lowerStep(Surface &s)
+void lowerStep(ViewerRoles s)
 {
     clickCue();
-    if (s.label9Caption() == readyToSaveCaption()) {
+    if (s.controls.label9Caption() == readyToSaveCaption()) {
         save_file(s);
         return;
     }
-    QString text = s.text();
+    QString text = s.text.text();
     lowerInPlace(text);
-    s.setText(text);
-    s.setLabel9Caption(readyToSaveCaption());
+    s.text.setText(text);
+    s.controls.setLabel9Caption(readyToSaveCaption());
 }
 
 SaveFolder saveFolder(const QByteArray &applicationHost)
@@ -287,11 +287,11 @@ SaveFolder saveFolder(const QByteArray &applicationHost)
     return f;
 }
 
-void save_file(Surface &s)
+void save_file(ViewerRoles s)
 {
     bareClickCue();
     const SaveFolder folder = saveFolder();
-    const QString name = s.selectedFile();
+    const QString name = s.lists.selectedFile();
     QString target;
     if (folder.drivePath)
         target = joinSingle(folder.shown, name);
@@ -308,7 +308,7 @@ void save_file(Surface &s)
         return;
     }
 
-    const QString why = writeTarget(folder, name, s.text(), s.viewerState().encoding);
+    const QString why = writeTarget(folder, name, s.text.text(), s.controls.viewerState().encoding);
     if (!why.isEmpty()) {
         // Nothing was written: the text and the viewer's state stay, so the
         // user can pick another name or folder and click again.
@@ -329,7 +329,7 @@ void save_file(Surface &s)
     // The lists can only go to a folder that has a drive path.
     if (folder.drivePath
         && question(QStringLiteral("Jump to ") + folder.shown + QStringLiteral(" ?")) == Answer::Yes) {
-        go_to_appPath(s, folder.shown);
+        go_to_appPath(s.lists, folder.shown);
         return;
     }
     bareClickCue();
@@ -348,23 +348,23 @@ void go_to_appPath(NavigationLists &s, const QString &folder)
     clickCue();
 }
 
-void clearCommand(Surface &s)
+void clearCommand(ViewerRoles s)
 {
-    s.setBorder(MenuLabel::Label5, true);
+    s.progress.setBorder(MenuLabel::Label5, true);
     Pause(0.04f);
     if (processEnded())
         return;
-    s.setText(QStringLiteral(" "));
+    s.text.setText(QStringLiteral(" "));
     Pause(0.5f);
     if (processEnded())
         return;
-    s.setText(viewerHint());
-    s.hideLowertxtAndSaveMe();
-    s.setLabel9Caption(readyToLowerCaption());
-    s.setLabel9Visible(false);
-    s.viewerState().encoding = TextEncoding::System;
+    s.text.setText(viewerHint());
+    s.controls.hideLowertxtAndSaveMe();
+    s.controls.setLabel9Caption(readyToLowerCaption());
+    s.controls.setLabel9Visible(false);
+    s.controls.viewerState().encoding = TextEncoding::System;
     clickCue();
-    s.setBorder(MenuLabel::Label5, false);
+    s.progress.setBorder(MenuLabel::Label5, false);
 }
 
 void lowertxtCommand(TextView &s)

@@ -22,7 +22,7 @@ enum class OpenVariant { Command, ViewFileButton };
 
 // Open the file selected in FileFlb (openfile; Label3 wraps it in the press
 // effect; the hidden viewfile button uses the ViewFileButton variant).
-void openForViewing(Surface &s, OpenVariant variant = OpenVariant::Command);
+void openForViewing(ViewerRoles s, OpenVariant variant = OpenVariant::Command);
 
 // Where the viewer saves: the application folder, or the user's data
 // folder (~/.local/share/tarnwick) when the application folder cannot be
@@ -35,12 +35,12 @@ struct SaveFolder {
 };
 SaveFolder saveFolder(const QByteArray &applicationHost = FileSystem::applicationHostFolder());
 
-void lowerStep(Surface &s);        // Label9 / bulb_on_9
-void save_file(Surface &s);        // save_me
+void lowerStep(ViewerRoles s);        // Label9 / bulb_on_9
+void save_file(ViewerRoles s);        // save_me
 // The lists and the current folder to `folder` (the application folder
 // when empty).
 void go_to_appPath(NavigationLists &s, const QString &folder = QString());
-void clearCommand(Surface &s);     // Label5, clearme, lamps: press effect on Label5 included
+void clearCommand(ViewerRoles s);     // Label5, clearme, lamps: press effect on Label5 included
 void lowertxtCommand(TextView &s);  // hidden lowertxt
 
 // Hidden PatternBox and text1 drag handlers.

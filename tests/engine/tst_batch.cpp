@@ -75,7 +75,7 @@ void TestBatch::lowersEveryFileShown()
     QVERIFY(w->open(QStringLiteral("c:\\Docs")));
     // The file list and the current folder elsewhere: the command brings
     // them to the folder list's folder first.
-    w->form->setFilePath(QStringLiteral("c:\\"));
+    w->win->setFilePath(QStringLiteral("c:\\"));
     (void)fs().changeFolder(QStringLiteral("c:\\"));
     const QStringList before = w->drives.inventory();
 
@@ -99,10 +99,10 @@ void TestBatch::lowersEveryFileShown()
                                          QStringLiteral("notes.txtnotes.txt"),
                                          QStringLiteral("Photo.JPGphoto.jpg"),
                                          QStringLiteral("README.TXTreadme.txt")}));
-    QCOMPARE(w->form->text(), QStringLiteral("README.TXTreadme.txt"));
+    QCOMPARE(w->win->text(), QStringLiteral("README.TXTreadme.txt"));
     QCOMPARE(w->win->bar, (QList<int>{200, 300, 400, 500}));
     QCOMPARE(w->win->barHides, 1);
-    QVERIFY(w->form->Command1->isHidden());
+    QVERIFY(!w->win->barVisible);
 
     const QString cue = sound();
     QVERIFY(cue.startsWith(QStringLiteral("sound ")));
@@ -110,10 +110,10 @@ void TestBatch::lowersEveryFileShown()
              (QStringList{cue, QStringLiteral("pointer hourglass"), QStringLiteral("pointer default"), cue}));
 
     QCOMPARE(fs().currentFolder(), QStringLiteral("c:\\Docs"));
-    QCOMPARE(w->form->treePath(), QStringLiteral("c:\\Docs"));
-    QCOMPARE(w->form->filePath(), QStringLiteral("c:\\Docs"));
-    QCOMPARE(w->form->fileCount(), 4);
-    QCOMPARE(w->form->fileEntry(3).name, QStringLiteral("readme.txt"));
+    QCOMPARE(w->win->treePath(), QStringLiteral("c:\\Docs"));
+    QCOMPARE(w->win->filePath(), QStringLiteral("c:\\Docs"));
+    QCOMPARE(w->win->fileCount(), 4);
+    QCOMPARE(w->win->fileEntry(3).name, QStringLiteral("readme.txt"));
 }
 
 void TestBatch::emptyFolder()
@@ -199,7 +199,7 @@ void TestBatch::clashReportedOnceNothingLost()
              (QStringList{cue, QStringLiteral("pointer hourglass"), QStringLiteral("pointer default"),
                           QStringLiteral("pointer default"), cue}));
     // The lists stay on the batch folder.
-    QCOMPARE(w->form->treePath(), QStringLiteral("c:\\Docs"));
+    QCOMPARE(w->win->treePath(), QStringLiteral("c:\\Docs"));
 }
 
 void TestBatch::unreadableFolderReportedOnce()
@@ -242,7 +242,7 @@ void TestBatch::rootJoin()
     QCOMPARE(batch_refused(), 0);
     QCOMPARE(w->drives.names(QStringLiteral("drive")), sorted({QStringLiteral("Dir"), QStringLiteral("file.txt")}));
     QCOMPARE(w->drives.names(QStringLiteral("drive/Dir")), QStringList{QStringLiteral("KEEP.TXT")});
-    QCOMPARE(w->form->text(), QStringLiteral("FILE.TXTfile.txt"));
+    QCOMPARE(w->win->text(), QStringLiteral("FILE.TXTfile.txt"));
 }
 
 void TestBatch::unusableNamesLeftAndListed()

@@ -63,7 +63,7 @@ void TestFolders::lowersImmediateSubfolders()
     w->drives.folder(QStringLiteral("Site/src"));
     w->drives.folder(QStringLiteral("Site/.GIT"));
     QVERIFY(w->open(QStringLiteral("c:\\Site")));
-    w->form->setText(QStringLiteral("kept"));
+    w->win->setText(QStringLiteral("kept"));
     const QStringList before = w->drives.inventory();
 
     Lowerfolders(*w->win);
@@ -79,8 +79,8 @@ void TestFolders::lowersImmediateSubfolders()
     const QString cue = w->services.feedback.events.value(0);
     QCOMPARE(w->services.feedback.events,
              (QStringList{cue, cue, QStringLiteral("pointer default"), cue, QStringLiteral("pointer default")}));
-    QCOMPARE(w->form->text(), QStringLiteral("kept"));
-    QCOMPARE(w->form->treePath(), QStringLiteral("c:\\Site"));
+    QCOMPARE(w->win->text(), QStringLiteral("kept"));
+    QCOMPARE(w->win->treePath(), QStringLiteral("c:\\Site"));
     QCOMPARE(fs().currentFolder(), QStringLiteral("c:\\Site"));
 }
 
@@ -225,7 +225,7 @@ void TestFolders::lowerSubsLowersEveryDepth()
     QCOMPARE(w->win->barHides, 2);
     QCOMPARE(w->sounds(), 2);
     QCOMPARE(w->services.feedback.pointer, Pointer::Default);
-    QCOMPARE(w->form->treePath(), QStringLiteral("c:\\Site"));
+    QCOMPARE(w->win->treePath(), QStringLiteral("c:\\Site"));
 }
 
 void TestFolders::lowerSubsFailureReportedAndGoesOn()

@@ -95,11 +95,11 @@ void TestSingle::asksThenRenamesTheFileOnly()
         QVERIFY(w->drives.names().contains(folder));   // the folder keeps its case
     // The file list shows the new name; nothing else moved.
     bool listed = false;
-    for (int i = 0; i < w->form->fileCount(); ++i)
-        listed = listed || w->form->fileEntry(i).name == newName;
+    for (int i = 0; i < w->win->fileCount(); ++i)
+        listed = listed || w->win->fileEntry(i).name == newName;
     QVERIFY(listed);
     QCOMPARE(fs().currentFolder(), current);
-    QCOMPARE(w->form->treePath(), openPath);
+    QCOMPARE(w->win->treePath(), openPath);
     QVERIFY(w->win->texts.isEmpty());
 }
 
@@ -121,7 +121,7 @@ void TestSingle::noSelection()
 {
     w->drives.file(QStringLiteral("Docs/MyFile.TXT"));
     QVERIFY(w->open(QStringLiteral("c:\\Docs")));
-    w->form->FileFlb->setSelectedIndex(-1);
+    w->win->selectIndex(-1);
 
     ViewFileBtn(*w->win);
 

@@ -99,23 +99,23 @@ void TestSubfolders::label2FilesThenFolders()
     QCOMPARE(w->win->log.first(), QStringLiteral("border 2 on"));
     QCOMPARE(w->win->log.count(QStringLiteral("border 2 off")), 1);
     QCOMPARE(w->win->log.last(), QStringLiteral("border 2 off"));
-    QVERIFY(!w->form->hasBorder(MenuLabel::Label2));
+    QVERIFY(!w->win->hasBorder(MenuLabel::Label2));
 
     // Per file: old path, one blank, new path; the bar restarts per folder.
     QVERIFY(w->win->texts.contains(QStringLiteral("c:\\Site\\DOCS\\INDEX.HTML c:\\Site\\DOCS\\index.html")));
     QVERIFY(w->win->texts.contains(QStringLiteral("c:\\Site\\Images\\LOGO.GIF c:\\Site\\Images\\logo.gif")));
     QCOMPARE(w->win->texts.count(QStringLiteral("Done! ")), 2);
-    QCOMPARE(w->form->text(), QStringLiteral("Done! "));
+    QCOMPARE(w->win->text(), QStringLiteral("Done! "));
     QCOMPARE(w->win->bar.count(200), 3);
     QCOMPARE(w->win->bar.count(300), 1);
     QCOMPARE(w->win->bar.size(), 4);
-    QVERIFY(w->form->Command1->isHidden());
+    QVERIFY(!w->win->barVisible);
 
     // Batch 2, four per subfolder, one before the question, three of the
     // folder-name lowering.
     QCOMPARE(w->sounds(), 2 + 4 * 2 + 1 + 3);
     QCOMPARE(w->services.feedback.pointer, Pointer::Default);
-    QCOMPARE(w->form->treePath(), QStringLiteral("c:\\Site"));
+    QCOMPARE(w->win->treePath(), QStringLiteral("c:\\Site"));
     QCOMPARE(fs().currentFolder(), QStringLiteral("c:\\Site"));
     QCOMPARE(batch_refused(), 0);
 }
@@ -205,9 +205,9 @@ void TestSubfolders::emptySubfolderStillVisited()
     doallSubsCommand(*w->win);
 
     QCOMPARE(w->sounds(), 2 + 4);
-    QCOMPARE(w->form->text(), QStringLiteral("Done! "));
+    QCOMPARE(w->win->text(), QStringLiteral("Done! "));
     QVERIFY(w->win->bar.isEmpty());
-    QCOMPARE(w->form->treePath(), QStringLiteral("c:\\Site"));
+    QCOMPARE(w->win->treePath(), QStringLiteral("c:\\Site"));
 }
 
 void TestSubfolders::failedRenamesListedOnce()
@@ -282,7 +282,7 @@ void TestSubfolders::walkAfterBatchRecoveryStaysInChosenFolder()
     QVERIFY(w->services.endCodes.isEmpty());
     QCOMPARE(w->messages().count(errorMessage()), 1);
     QVERIFY(w->drives.names(QStringLiteral("Site/DOCS")).contains(QStringLiteral("index.html")));
-    QCOMPARE(w->form->treePath(), *site);
+    QCOMPARE(w->win->treePath(), *site);
 }
 
 void TestSubfolders::rootWalks_data()
@@ -307,7 +307,7 @@ void TestSubfolders::rootWalks()
     QCOMPARE(w->drives.names(QStringLiteral("drive/SUB")), sorted({QStringLiteral("DEEP"), QStringLiteral("file.txt")}));
     QCOMPARE(w->drives.names(QStringLiteral("drive/SUB/DEEP")), QStringList{QStringLiteral("KEEP.TXT")});
     QCOMPARE(w->win->texts.first(), root + QStringLiteral("SUB\\FILE.TXT ") + root + QStringLiteral("SUB\\file.txt"));
-    QCOMPARE(w->form->treePath(), root);
+    QCOMPARE(w->win->treePath(), root);
     QVERIFY(w->messages().isEmpty());
 }
 
@@ -336,7 +336,7 @@ void TestSubfolders::secondWalkDoesNotTakeOverTheFirst()
     QCOMPARE(w->drives.names(QStringLiteral("Other/Y")), QStringList{QStringLiteral("h.txt")});
     // Each subfolder visited once: 4 cues each.
     QCOMPARE(w->sounds(), 4 * 4);
-    QCOMPARE(w->form->treePath(), QStringLiteral("c:\\Site"));
+    QCOMPARE(w->win->treePath(), QStringLiteral("c:\\Site"));
     QVERIFY(w->messages().isEmpty());
 }
 

@@ -191,7 +191,7 @@ void TestInfo::helpShowsThePageLoadedOnce()
     Form1 form;
     QVERIFY(!Form2::existing());
 
-    helpCommand(form);
+    helpCommand();
     Form2 *help = Form2::existing();
     QVERIFY(help);
     QVERIFY(help->isVisible());
@@ -214,7 +214,7 @@ void TestInfo::helpShowsThePageLoadedOnce()
     const QPoint placed = help->pos();
     help->move(placed + QPoint(7, 5));
 
-    helpCommand(form);
+    helpCommand();
     QCOMPARE(Form2::existing(), help);
     QVERIFY(help->isVisible());
     QCOMPARE(help->Label2->text(), QStringLiteral("kept"));
@@ -226,7 +226,7 @@ void TestInfo::helpShowsThePageLoadedOnce()
 void TestInfo::helpWindowLook()
 {
     Form1 form;
-    helpCommand(form);
+    helpCommand();
     Form2 *help = Form2::existing();
     QVERIFY(help);
     QCOMPARE(help->windowTitle(), QStringLiteral("Tarnwick HelP ScreeN"));
@@ -303,7 +303,7 @@ void TestInfo::helpLabelLook()
     QFETCH(bool, italic);
 
     Form1 form;
-    helpCommand(form);
+    helpCommand();
     auto *label = Form2::existing()->findChild<QLabel *>(name);
     QVERIFY(label);
     QCOMPARE(label->geometry(), geometry);
@@ -326,7 +326,7 @@ void TestInfo::helpBroughtForwardNotOpenedTwice()
     form.activateWindow();
     QTRY_COMPARE(QApplication::activeWindow(), &form);
 
-    helpCommand(form);
+    helpCommand();
     Form2 *help = Form2::existing();
     QTRY_COMPARE(QApplication::activeWindow(), help);
 
@@ -334,7 +334,7 @@ void TestInfo::helpBroughtForwardNotOpenedTwice()
     // window forward.
     form.activateWindow();
     QTRY_COMPARE(QApplication::activeWindow(), &form);
-    helpCommand(form);
+    helpCommand();
     QCOMPARE(Form2::existing(), help);
     QTRY_COMPARE(QApplication::activeWindow(), help);
     QVERIFY(help->isVisible());
@@ -347,7 +347,7 @@ void TestInfo::helpLeavesMainWindowUsable()
     m_drives->file(QStringLiteral("docs/a.txt"));
     Form1 form;
     form.show();
-    helpCommand(form);   // returns at once
+    helpCommand();   // returns at once
     QVERIFY(Form2::existing()->isVisible());
     QVERIFY(!QApplication::activeModalWidget());
     QVERIFY(form.isVisible());
@@ -374,7 +374,7 @@ void TestInfo::helpGoBack()
     QVERIFY(fs().changeFolder(QStringLiteral("c:\\")));
 
     Form1 form;
-    helpCommand(form);
+    helpCommand();
     m_services->feedback.clear();
     QTest::mouseClick(Form2::existing()->Command1, Qt::LeftButton);
 
@@ -654,7 +654,7 @@ void TestInfo::networkCancelChangesNothing()
         QVERIFY(!d.isVisible());
         QCOMPARE(d.result(), int(QDialog::Rejected));
     });
-    networkDriveCommand(form);
+    networkDriveCommand(form, form);
     QCOMPARE(m_modalRuns, 1);
     QCOMPARE(fs().driveMap().size(), map.size());
     QCOMPARE(driveItems(form), drives);
@@ -748,7 +748,7 @@ void TestInfo::networkErrorsKeepDialogOpen()
         QVERIFY(dialog->folder->isEnabled());
         d.reject();
     });
-    networkDriveCommand(form, settings);
+    networkDriveCommand(form, form, settings);
     QCOMPARE(m_modalRuns, 1);
     QCOMPARE(fs().driveMap().size(), mapBefore);
     QCOMPARE(form.driveText(), QStringLiteral("c:\\"));
@@ -820,7 +820,7 @@ void TestInfo::networkShareThroughGio()
         QCOMPARE(dialog->message(), QString());
         QCOMPARE(d.result(), int(QDialog::Accepted));
     });
-    networkDriveCommand(form, settings);
+    networkDriveCommand(form, form, settings);
 
     QFile log(tmp + QStringLiteral("/gio.log"));
     QVERIFY(log.open(QIODevice::ReadOnly));
@@ -858,7 +858,7 @@ void TestInfo::networkCancelWhileConnecting()
         QVERIFY(!dialog->connecting());
         QVERIFY(finished.isEmpty());
     });
-    networkDriveCommand(form, settings);
+    networkDriveCommand(form, form, settings);
     QVERIFY(timer.elapsed() < 20000);
     QCOMPARE(fs().driveMap().size(), mapBefore);
 }

@@ -109,7 +109,7 @@ void TestExit::everyWayOut()
     f.setText(QStringLiteral("Some Viewed TEXT\r\n"));
 
     if (way == QStringLiteral("Exit_loop")) {
-        Exit_loop(f);
+        Exit_loop(f, f);
     } else if (way == QStringLiteral("quits1")) {
         f.findChild<QAction *>(way)->trigger();
     } else if (way == QStringLiteral("Label8") || way == QStringLiteral("bulb_on_8")) {
@@ -152,7 +152,7 @@ void TestExit::secondExitDuringTheFarewell()
             f.findChild<QAction *>(QStringLiteral("quits1"))->trigger();
         }
     };
-    Exit_loop(f);
+    Exit_loop(f, f);
 
     // The second request ran the whole sequence and ended the program; the
     // first never went on past its pause.
@@ -176,7 +176,7 @@ void TestExit::exitInsideAnotherCommandsPause()
         watch();
         if (!asked && f.text() == QStringLiteral(" ")) {
             asked = true;
-            Exit_loop(f);
+            Exit_loop(f, f);
         }
     };
     clearCommand(f);

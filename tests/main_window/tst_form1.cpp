@@ -122,6 +122,8 @@ private slots:
     void menuAndButtonBindings();
     void rightButtonOnFileListOpensUnderHourglass();
     void fileListDoubleClickRenames();
+    void commandsRunOnTheRealLists_data();
+    void commandsRunOnTheRealLists();
     void patternBoxAndDropHandlers();
     void hiddenQuitBtnRegionDoesNothing();
     void closingRunsExitPath();
@@ -748,6 +750,56 @@ void TstForm1::fileListDoubleClickRenames()
     QCOMPARE(m.effectiveTitle(), QString());
     QCOMPARE(m.buttons, Buttons::YesNo);
     QCOMPARE(drives->names(QStringLiteral("start")), QStringList{QStringLiteral("Alpha.TXT")});   // declined
+}
+
+// The rename commands are tested on a fake of the window's roles; these run
+// them to the end through the window's own lists, bar and text box.
+void TstForm1::commandsRunOnTheRealLists_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("lastText");
+    QTest::addColumn<bool>("subfolder");   // the subfolder's files are lowered too
+    QTest::newRow("doit") << "doit" << "Beta.HTMbeta.htm" << false;
+    QTest::newRow("DO_SUBS") << "DO_SUBS" << "Done! " << true;
+    QTest::newRow("double click") << "FileFlb" << "" << false;
+}
+
+void TstForm1::commandsRunOnTheRealLists()
+{
+    QFETCH(QString, control);
+    QFETCH(QString, lastText);
+    QFETCH(bool, subfolder);
+    drives->file(QStringLiteral("start/Beta.HTM"));
+    drives->file(QStringLiteral("start/Sub/PAGE.HTM"));
+    Form1 f;
+    QCOMPARE(f.fileCount(), 2);
+    services->dialogs.answers = {Answer::Yes};
+    const QString textBefore = f.text();
+    if (control == QLatin1String("FileFlb")) {
+        f.FileFlb->setSelectedIndex(1);
+        emit f.FileFlb->entryDoubleClicked();
+    } else {
+        auto *b = f.findChild<QPushButton *>(control);
+        QVERIFY(b);
+        b->click();
+    }
+
+    const QStringList lowered = control == QLatin1String("FileFlb")
+        ? QStringList{QStringLiteral("Alpha.TXT"), QStringLiteral("beta.htm")}
+        : QStringList{QStringLiteral("alpha.txt"), QStringLiteral("beta.htm")};
+    QStringList files = drives->names(QStringLiteral("start"));
+    files.removeAll(QStringLiteral("Sub"));
+    QCOMPARE(files, lowered);
+    QCOMPARE(drives->names(QStringLiteral("start/Sub")),
+             QStringList{subfolder ? QStringLiteral("page.htm") : QStringLiteral("PAGE.HTM")});
+    // The lists show the new names where the user left them.
+    QCOMPARE(f.treePath(), QStringLiteral("c:\\start"));
+    QCOMPARE(f.filePath(), QStringLiteral("c:\\start"));
+    QCOMPARE(f.fileCount(), 2);
+    QCOMPARE(f.fileEntry(1).name, QStringLiteral("beta.htm"));
+    QCOMPARE(f.text(), lastText.isEmpty() ? textBefore : lastText);
+    QVERIFY(f.Command1->isHidden());
+    QVERIFY(services->endCodes.isEmpty());
 }
 
 void TstForm1::patternBoxAndDropHandlers()
