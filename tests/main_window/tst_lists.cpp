@@ -115,6 +115,19 @@ void TstLists::naturalOrder_data()
     QTest::newRow("accented capitals fold")
             << QStringList{u"\u00C9t\u00E9"_qs, u"\u00E9cole"_qs, u"zebra"_qs}
             << QStringList{u"zebra"_qs, u"\u00E9cole"_qs, u"\u00C9t\u00E9"_qs};
+    // Characters past ASCII, a letter past the surrogates and one beyond the
+    // first plane: UTF-16 code-unit order, as the keys compare.
+    QTest::newRow("past ASCII in code-unit order")
+            << QStringList{u"a\uFF21"_qs, u"a\U0001F600"_qs, u"a\u0101"_qs, u"a~"_qs, u"a\u00E9"_qs}
+            << QStringList{u"a~"_qs, u"a\u00E9"_qs, u"a\u0101"_qs, u"a\U0001F600"_qs, u"a\uFF21"_qs};
+    QTest::newRow("runs of more than 126 digits")
+            << QStringList{u"n"_qs + QString(200, u'9'), u"n"_qs + QString(130, u'9'), u"n"_qs + QString(127, u'1')}
+            << QStringList{u"n"_qs + QString(127, u'1'), u"n"_qs + QString(130, u'9'), u"n"_qs + QString(200, u'9')};
+    QTest::newRow("long shared beginnings, one name the start of another")
+            << QStringList{u"Report-Summary-B.txt"_qs, u"report-summary-a.txt.bak"_qs, u"report-summary"_qs,
+                           u"Report-Summary-A.txt"_qs}
+            << QStringList{u"report-summary"_qs, u"Report-Summary-A.txt"_qs, u"report-summary-a.txt.bak"_qs,
+                           u"Report-Summary-B.txt"_qs};
     QTest::newRow("same but for case: upper first, order total")
             << QStringList{u"abc"_qs, u"ABC"_qs, u"Abc"_qs}
             << QStringList{u"ABC"_qs, u"Abc"_qs, u"abc"_qs};
