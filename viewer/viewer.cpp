@@ -5,6 +5,7 @@
 
 #include "command_support.h"
 #include "lowering.h"
+#include "read_file.h"
 #include "text_file.h"
 #include "unique_fd.h"
 
@@ -77,27 +78,7 @@ bool readAll(int fd, qsizetype limit, QByteArray *out)
         return false;
     // Room for the CR LF an open last line gets.
     out->reserve(qsizetype(st.st_size) + 2);
-    out->resize(qsizetype(st.st_size));
-    qsizetype have = 0;
-    for (;;) {
-        if (have == out->size()) {
-            // The file may have grown since fstat.
-            if (out->size() > limit)
-                return false;
-            out->resize(std::min<qsizetype>(out->size() + 64 * 1024, limit + 1));
-        }
-        const ssize_t n = ::read(fd, out->data() + have, size_t(out->size() - have));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        if (n == 0)
-            break;
-        have += n;
-    }
-    out->resize(have);
-    return have <= limit;
+    return readToEnd(fd, out, qsizetype(st.st_size), limit);
 }
 
 // A reason as a sentence of the message: the system's words come without a
