@@ -78,6 +78,26 @@ struct Problem {
     qint64 line = 0;           // links: line in the page
 };
 
+// The link findings of one page (dangling, ambiguous, case differs; or
+// the page could not be read), kept compact: a site can hold hundreds of
+// thousands of them. Each is reported as a Problem of the page.
+struct PageFindings {
+    struct Finding {
+        Op op = Op::Dangling;      // Dangling, Ambiguous, CaseDiffers or Unreadable
+        std::uint32_t line = 0;    // in the page (0: none)
+        std::uint32_t written = 0; // the link as written: bytes of `text`
+        std::uint32_t writtenLength = 0;
+        std::uint32_t detail = 0;  // Ambiguous: the names it matches; Unreadable: why
+        std::uint32_t detailLength = 0;
+    };
+    QByteArray path;               // the page, relative to the site
+    QByteArray text;               // the bytes the findings point into
+    std::vector<Finding> findings; // in page order
+
+    // The finding as a Problem (its `other` copied out of `text`).
+    Problem problem(const Finding &f) const;
+};
+
 class Plan {
 public:
     Tree tree;
@@ -86,7 +106,12 @@ public:
     std::vector<RenameGroup> groups;
     QList<FileEdit> fileEdits;      // filled by the link rewriter; empty without --links
     QList<Relink> relinks;          // likewise
-    QList<Problem> problems;
+    QList<Problem> problems;        // problems of the names (and of the site's folder)
+    std::vector<PageFindings> linkFindings;   // filled by the link reader, in the tree's order
+
+    // Every problem: `problems`, then the link findings page by page.
+    qsizetype problemCount() const;
+    QList<Problem> allProblems() const;
 
     QByteArray newName(const Rename &r) const;
     QByteArrayView newNameView(const Rename &r) const;
@@ -99,7 +124,8 @@ public:
     const Rename *renameOf(qsizetype entry) const;
 
     qsizetype changeCount() const { return qsizetype(renames.size()) + fileEdits.size() + relinks.size(); }
-    // Problems that leave an entry unchanged (not link findings).
+    // Problems that leave an entry unchanged (not link findings; pages
+    // that could not be read count).
     qsizetype leftCount() const;
 
     // Reports every planned change (status Planned) and every problem

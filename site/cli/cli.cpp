@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -101,9 +102,34 @@ QByteArray grouped(qint64 n)
     return n < 0 ? '-' + outText : outText;
 }
 
+// A line being made: appending is a copy into its buffer, nothing more
+// (hundreds of thousands of lines pass through one).
+struct LineBuffer {
+    std::string bytes;
+
+    LineBuffer &operator+=(QByteArrayView b)
+    {
+        bytes.append(b.data(), size_t(b.size()));
+        return *this;
+    }
+    LineBuffer &operator+=(const QByteArray &b) { return *this += QByteArrayView(b); }
+    LineBuffer &operator+=(const char *text)
+    {
+        bytes.append(text);
+        return *this;
+    }
+    LineBuffer &operator+=(char c)
+    {
+        bytes.push_back(c);
+        return *this;
+    }
+    void append(const char *p, qsizetype n) { bytes.append(p, size_t(n)); }
+};
+
 // Appends a path for showing (see shownBytes), without a copy when it is
 // plain.
-void appendShown(QByteArray &o, QByteArrayView raw)
+template <typename Buffer>
+void appendShown(Buffer &o, QByteArrayView raw)
 {
     for (const char ch : raw) {
         const auto c = static_cast<unsigned char>(ch);
@@ -115,7 +141,8 @@ void appendShown(QByteArray &o, QByteArrayView raw)
     o += raw;
 }
 
-void appendJsonString(QByteArray &o, QByteArrayView s)
+template <typename Buffer>
+void appendJsonString(Buffer &o, QByteArrayView s)
 {
     static const char hex[] = "0123456789abcdef";
     o += '"';
@@ -187,7 +214,34 @@ struct Printer {
     bool undoing = false;   // "restored" rather than "renamed"
     Progress *progress = nullptr;
     bool stdoutIsTerminal = ::isatty(1);
-    QByteArray line;
+    LineBuffer line;
+    // The last reason as UTF-8: findings of one kind share one text.
+    QString lastReason;
+    QByteArray lastReasonUtf8;
+
+    const QByteArray &reasonUtf8(const QString &reason)
+    {
+        if (reason.constData() != lastReason.constData() || reason.size() != lastReason.size()) {
+            lastReason = reason;
+            lastReasonUtf8 = reason.toUtf8();
+        }
+        return lastReasonUtf8;
+    }
+
+    static void appendNumber(LineBuffer &o, qint64 n)
+    {
+        char digits[24];
+        int k = sizeof digits;
+        const bool negative = n < 0;
+        quint64 v = negative ? quint64(0) - quint64(n) : quint64(n);
+        do {
+            digits[--k] = char('0' + v % 10);
+            v /= 10;
+        } while (v);
+        if (negative)
+            digits[--k] = '-';
+        o.append(digits + k, qsizetype(sizeof digits) - k);
+    }
 
     static const char *word(const Outcome &o, bool undoing)
     {
@@ -212,7 +266,7 @@ struct Printer {
     {
         if (progress && progress->shown() && stdoutIsTerminal)
             progress->clear();
-        line.resize(0);   // keeps the buffer
+        line.bytes.clear();   // keeps the buffer
         if (json) {
             line += "{\"op\":\"";
             line += opName(o.op);
@@ -229,10 +283,10 @@ struct Printer {
             if (o.reason.isEmpty())
                 line += "\"\"";
             else
-                appendJsonString(line, o.reason.toUtf8());
+                appendJsonString(line, reasonUtf8(o.reason));
             if (o.line > 0) {
                 line += ",\"line\":";
-                line += QByteArray::number(o.line);
+                appendNumber(line, o.line);
             }
             line += "}\n";
         } else {
@@ -241,7 +295,7 @@ struct Printer {
             appendShown(line, o.from);
             if (o.line > 0) {
                 line += ':';
-                line += QByteArray::number(o.line);
+                appendNumber(line, o.line);
             }
             // A clash names its wanted name in the reason; an edit stays put.
             if (!o.to.isEmpty() && o.op != Op::Edit && o.op != Op::Clash) {
@@ -250,11 +304,11 @@ struct Printer {
             }
             if (!o.reason.isEmpty()) {
                 line += ": ";
-                line += o.reason.toUtf8();
+                line += reasonUtf8(o.reason);
             }
             line += '\n';
         }
-        put(line);
+        put(QByteArrayView(line.bytes.data(), qsizetype(line.bytes.size())));
     }
 };
 
@@ -411,7 +465,7 @@ int checkOrApply(Context &c, bool applying)
 
     if (!applying) {
         plan.report(show);
-        const qint64 findings = plan.problems.size() - plan.leftCount();
+        const qint64 findings = plan.problemCount() - plan.leftCount();
         summary(c.json, "check", "planned", plan.changeCount(), plan.leftCount(), 0, double(clock.elapsed()) / 1000.0);
         return plan.changeCount() == 0 && plan.leftCount() == 0 && findings == 0 ? 0 : 1;
     }

@@ -217,9 +217,11 @@ int countLineBreaks(const char *from, const char *to)
         std::uint64_t v;
         std::memcpy(&v, from, 8);
         v ^= ones * '\n';   // a line break becomes a zero byte
-        // High bit of each byte set where the byte is not zero.
-        const std::uint64_t nonZero = (((v & low7) + low7) | v) & ~low7;
-        n += 8 - __builtin_popcountll(nonZero);
+        // High bit of each byte set where the byte is zero; then those bits,
+        // one per byte, summed into the top byte by one multiplication
+        // (no population count: not every processor has one).
+        const std::uint64_t zero = ~((((v & low7) + low7) | v) | low7);
+        n += int(((zero >> 7) * ones) >> 56);
         from += 8;
     }
     for (; from < to; ++from)
@@ -276,6 +278,7 @@ void examinePage(const SiteIndex &index, int page, QByteArrayView bytes, bool is
     std::vector<LinkSpan> spans;
     findLinks(bytes, isStyleSheet, spans);
     out.links = static_cast<int>(spans.size());
+    out.reports.reserve(spans.size());
 
     const int pageFolder = index.parent(page);
     // The first <base href> sets the base of every relative link of the
@@ -330,7 +333,7 @@ void examinePage(const SiteIndex &index, int page, QByteArrayView bytes, bool is
         rep.offset = s.offset;
         if (r.kind == Resolved::Dangling || r.kind == Resolved::Ambiguous) {
             rep.line = lineAt(bytes, s.offset, lineFrom, line);
-            rep.written = bytes.sliced(s.offset, s.length).toByteArray();
+            rep.written = bytes.sliced(s.offset, s.length);
         }
         if (r.kind == Resolved::Dangling) {
             rep.kind = LinkReport::Dangling;
@@ -367,7 +370,7 @@ void examinePage(const SiteIndex &index, int page, QByteArrayView bytes, bool is
         rep.brokenNow = brokenNow;
         rep.target = r.target;
         rep.line = lineAt(bytes, s.offset, lineFrom, line);
-        rep.written = bytes.sliced(s.offset, s.length).toByteArray();
+        rep.written = bytes.sliced(s.offset, s.length);
         if (rewrite)
             ++out.rewrites;
         out.reports.push_back(std::move(rep));

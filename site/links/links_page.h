@@ -29,7 +29,7 @@ struct LinkReport {
         Ambiguous,   // a name of it matches two entries
     } kind = Rewrite;
     int line = 0;              // 1-based line of the page
-    QByteArray written;        // the link as the page writes it
+    QByteArrayView written;    // the link as the page writes it (in the page's bytes)
     bool brokenNow = false;    // Rewrite, CaseOnly: its case differs from its target's name now
     int target = -1;           // Rewrite, CaseOnly: the entry it leads to
     QByteArray candidates;     // Ambiguous: the names it matches, ", " between

@@ -338,11 +338,19 @@ ParsedUrl parseUrl(QByteArrayView page, qsizetype offset, qsizetype length, Link
         ++headEnd;
     QByteArray decodedHead;
     QByteArrayView head = text.first(headEnd);
-    if (syntax == LinkSyntax::Html && head.contains('&')) {
+    qsizetype colon = -1;
+    bool reference = false;
+    for (qsizetype k = 0; k < headEnd; ++k) {
+        if (head[k] == ':' && colon < 0)
+            colon = k;
+        else if (head[k] == '&')
+            reference = true;
+    }
+    if (syntax == LinkSyntax::Html && reference) {
         decodedHead = decodeName(head, syntax);
         head = decodedHead;
+        colon = head.indexOf(':');
     }
-    const qsizetype colon = head.indexOf(':');
     if (colon >= 0) {
         bool scheme = colon > 0 && isAsciiAlpha(static_cast<unsigned char>(head[0]));
         for (qsizetype k = 1; scheme && k < colon; ++k) {
@@ -381,7 +389,10 @@ ParsedUrl parseUrl(QByteArrayView page, qsizetype offset, qsizetype length, Link
         seg.offset = begin + k;
         seg.length = j - k;
         seg.written = text.sliced(k, j - k);
-        if (seg.written.contains('%') || (syntax == LinkSyntax::Html && seg.written.contains('&'))) {
+        bool escapes = false;
+        for (const char c : seg.written)
+            escapes |= c == '%' || (c == '&' && syntax == LinkSyntax::Html);
+        if (escapes) {
             seg.decoded = decodeName(seg.written, syntax);
             seg.escaped = true;
         }

@@ -256,7 +256,7 @@ void LinksTest::lowerCaseSiteGetsOnlyItsLinksFixed()
         QCOMPARE(r.kind, LinkReport::Rewrite);
         QVERIFY(r.brokenNow);
     }
-    QCOMPARE(links.reports[0].written, QByteArray("DOCS/GUIDE.HTML"));
+    QCOMPARE(links.reports[0].written.toByteArray(), QByteArray("DOCS/GUIDE.HTML"));
     QCOMPARE(links.rewrites, 2);
 }
 
