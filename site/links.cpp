@@ -205,28 +205,41 @@ public:
             return;
         // Edits a few bytes apart (the names of one link) are kept as one:
         // the bytes between them are the page's own, so the result is the
-        // same and the plan holds fewer pieces.
+        // same and the plan holds fewer pieces. Each piece's bytes are
+        // made at their size, in one go.
         const QByteArrayView bytes(buffer);
-        ByteEdit cur;
-        qint64 curEnd = -1;
-        for (const links::PageEdit &e : found.edits) {
-            if (curEnd >= 0 && e.offset - curEnd <= 8) {
-                cur.replacement += bytes.sliced(curEnd, e.offset - curEnd);
-                cur.replacement += e.bytes;
-                curEnd = e.offset + e.length;
-                continue;
+        const std::vector<links::PageEdit> &edits = found.edits;
+        qsizetype pieces = 0;
+        for (size_t k = 0; k < edits.size(); ++k)
+            pieces += (k == 0 || edits[k].offset - (edits[k - 1].offset + edits[k - 1].length) > 8) ? 1 : 0;
+        out.edit.edits.reserve(pieces);
+        for (size_t first = 0; first < edits.size();) {
+            size_t last = first;
+            qsizetype size = edits[first].newLength;
+            while (last + 1 < edits.size()
+                   && edits[last + 1].offset - (edits[last].offset + edits[last].length) <= 8) {
+                size += edits[last + 1].offset - (edits[last].offset + edits[last].length) + edits[last + 1].newLength;
+                ++last;
             }
-            if (curEnd >= 0) {
-                cur.original = bytes.sliced(cur.offset, curEnd - cur.offset).toByteArray();
-                out.edit.edits.append(std::move(cur));
-                cur = ByteEdit();
+            ByteEdit piece;
+            piece.offset = edits[first].offset;
+            const qsizetype end = edits[last].offset + edits[last].length;
+            piece.original = bytes.sliced(piece.offset, end - piece.offset).toByteArray();
+            piece.replacement.resize(size);
+            char *to = piece.replacement.data();
+            for (size_t k = first; k <= last; ++k) {
+                if (k > first) {
+                    const qsizetype gapFrom = edits[k - 1].offset + edits[k - 1].length;
+                    std::memcpy(to, bytes.data() + gapFrom, size_t(edits[k].offset - gapFrom));
+                    to += edits[k].offset - gapFrom;
+                }
+                const QByteArrayView now = found.newBytes(edits[k]);
+                std::memcpy(to, now.data(), size_t(now.size()));
+                to += now.size();
             }
-            cur.offset = e.offset;
-            cur.replacement = e.bytes;
-            curEnd = e.offset + e.length;
+            out.edit.edits.append(std::move(piece));
+            first = last + 1;
         }
-        cur.original = bytes.sliced(cur.offset, curEnd - cur.offset).toByteArray();
-        out.edit.edits.append(std::move(cur));
     }
 
 private:

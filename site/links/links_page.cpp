@@ -279,6 +279,10 @@ void examinePage(const SiteIndex &index, int page, QByteArrayView bytes, bool is
     findLinks(bytes, isStyleSheet, spans);
     out.links = static_cast<int>(spans.size());
     out.reports.reserve(spans.size());
+    if (wantEdits) {
+        out.edits.reserve(spans.size() * 2);
+        out.editBytes.reserve(bytes.size() / 4);
+    }
 
     const int pageFolder = index.parent(page);
     // The first <base href> sets the base of every relative link of the
@@ -360,9 +364,11 @@ void examinePage(const SiteIndex &index, int page, QByteArrayView bytes, bool is
             if (seg->name() == index.newName(id))
                 continue;
             rewrite = true;
-            if (wantEdits)
-                out.edits.push_back({seg->offset, seg->length,
-                                     respell(bytes.sliced(seg->offset, seg->length), index.newName(id), syntax)});
+            if (wantEdits) {
+                const qsizetype at = out.editBytes.size();
+                respellInto(out.editBytes, bytes.sliced(seg->offset, seg->length), index.newName(id), syntax);
+                out.edits.push_back({seg->offset, seg->length, at, out.editBytes.size() - at});
+            }
         }
         if (!rewrite && !brokenNow)
             continue;
@@ -390,17 +396,18 @@ void examinePage(const SiteIndex &index, int page, QByteArrayView bytes, bool is
     out.edits.erase(keep, out.edits.end());
 }
 
-QByteArray applyEdits(QByteArrayView bytes, const std::vector<PageEdit> &edits)
+QByteArray applyEdits(QByteArrayView bytes, const PageLinks &links)
 {
+    const std::vector<PageEdit> &edits = links.edits;
     qsizetype grow = 0;
     for (const PageEdit &e : edits)
-        grow += e.bytes.size() - e.length;
+        grow += e.newLength - e.length;
     QByteArray out;
     out.reserve(bytes.size() + grow);
     qsizetype at = 0;
     for (const PageEdit &e : edits) {
         out.append(bytes.data() + at, e.offset - at);
-        out.append(e.bytes);
+        out.append(links.newBytes(e));
         at = e.offset + e.length;
     }
     out.append(bytes.data() + at, bytes.size() - at);

@@ -12,11 +12,13 @@
 
 namespace tw::links {
 
-// One replacement in a page: `length` bytes at `offset` become `bytes`.
+// One replacement in a page: `length` bytes at `offset` become the
+// `newLength` bytes at `newOffset` of the page's PageLinks::editBytes.
 struct PageEdit {
     qsizetype offset = 0;
     qsizetype length = 0;
-    QByteArray bytes;
+    qsizetype newOffset = 0;
+    qsizetype newLength = 0;
 };
 
 // One link worth reporting.
@@ -39,6 +41,9 @@ struct LinkReport {
 struct PageLinks {
     std::vector<LinkReport> reports;   // in page order
     std::vector<PageEdit> edits;       // sorted, never overlapping
+    QByteArray editBytes;              // the new bytes of the edits, one after the other
+
+    QByteArrayView newBytes(const PageEdit &e) const { return QByteArrayView(editBytes).sliced(e.newOffset, e.newLength); }
     int links = 0;                     // links found, external ones included
     int rewrites = 0;                  // links to rewrite (reports of kind Rewrite)
 };
@@ -54,7 +59,7 @@ void examinePage(const SiteIndex &index, int page, QByteArrayView bytes, bool is
                  bool wantEdits = true);
 
 // `bytes` with `edits` made.
-QByteArray applyEdits(QByteArrayView bytes, const std::vector<PageEdit> &edits);
+QByteArray applyEdits(QByteArrayView bytes, const PageLinks &links);
 
 // The place of every link of a page, as written: what examinePage reads
 // before it resolves anything (for tests and the reference check).

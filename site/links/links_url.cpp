@@ -166,8 +166,13 @@ bool mustEscape(unsigned char c, bool escapeHigh, LinkSyntax syntax)
         return true;
     if (c >= 0x80)
         return escapeHigh;
-    if (std::strchr("\"#%<>?`{}|\\^'", c))
+    switch (c) {
+    case '"': case '#': case '%': case '<': case '>': case '?': case '`':
+    case '{': case '}': case '|': case '\\': case '^': case '\'':
         return true;
+    default:
+        break;
+    }
     if (syntax == LinkSyntax::Css && (c == '(' || c == ')'))
         return true;
     return false;
@@ -228,6 +233,26 @@ QByteArray decodeName(QByteArrayView written, LinkSyntax syntax)
     for (const Unit &u : units(written, syntax))
         out += u.bytes();
     return out;
+}
+
+void respellInto(QByteArray &out, QByteArrayView written, QByteArrayView newName, LinkSyntax syntax)
+{
+    // Most names hold no escape and keep their length: each byte stands
+    // for itself, and a changed one is ordinary (a letter's case).
+    if (written.size() == newName.size()) {
+        bool plain = true;
+        for (qsizetype k = 0; plain && k < written.size(); ++k) {
+            const unsigned char w = static_cast<unsigned char>(written[k]);
+            const unsigned char c = static_cast<unsigned char>(newName[k]);
+            plain = w != '%' && !(w == '&' && syntax == LinkSyntax::Html)
+                && (c == w || (c < 0x80 && !mustEscape(c, false, syntax) && c != '&'));
+        }
+        if (plain) {
+            out.append(newName.data(), newName.size());
+            return;
+        }
+    }
+    out += respell(written, newName, syntax);
 }
 
 QByteArray respell(QByteArrayView written, QByteArrayView newName, LinkSyntax syntax)
