@@ -225,7 +225,7 @@ struct Runner {
                 if (r.state != PreparedRewrite::Ready) {
                     leave(step, r.state == PreparedRewrite::Failed, Op::Edit, edit.path, {}, r.reason);
                 } else {
-                    if (r.inode)
+                    if (r.inode && !plan.renames.empty())   // only renames ask
                         replaced.insert(edit.path, r.inode);
                     journal.done(step);
                     ++result.done;

@@ -175,8 +175,8 @@ bool makeFolders(const QByteArray &path)
 
 QByteArray sha256Hex(QByteArrayView data)
 {
-    // OpenSSL's SHA-256 is some three times as fast as Qt's, which matters
-    // when every page of a site is hashed before and after its rewrite.
+    // OpenSSL's SHA-256 is some three times as fast as Qt's (the lock's
+    // name, and the pages of a journal of version 1).
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
     if (EVP_Digest(data.data(), size_t(data.size()), digest, &length, EVP_sha256(), nullptr) != 1)

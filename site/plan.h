@@ -53,7 +53,8 @@ struct ByteEdit {
 // Every edit of one file (a page or a style sheet), in increasing offset
 // order, ranges not overlapping. The file is written anew beside itself,
 // synced and renamed over the old one, keeping its permissions; the
-// journal keeps the original bytes so that undo gives the file back.
+// journal keeps the edits (and digests of the file before and after) so
+// that undo gives the file back.
 struct FileEdit {
     QByteArray path;           // relative to the site, as the scan read it
     qint64 size = -1;          // the file's size when planned (-1: not checked)

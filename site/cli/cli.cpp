@@ -435,7 +435,13 @@ int checkOrApply(Context &c, bool applying)
         }
     }
 
-    Plan plan;
+    // The plan lives as long as the process (reachable from here): a large
+    // site's plan is a million small pieces, and handing them back one by
+    // one would only delay the exit.
+    static Plan *kept = nullptr;
+    delete kept;
+    kept = new Plan;
+    Plan &plan = *kept;
     {
         Progress progress("reading");
         Callbacks cb;
