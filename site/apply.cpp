@@ -99,6 +99,19 @@ struct PreparedRewrite {
     struct stat st = {};
     QByteArray record;         // its journal record
     std::uint64_t inode = 0;   // of the file written (0: not known)
+
+    // Ready for another page; the buffers keep their memory.
+    void reset()
+    {
+        state = Ready;
+        reason.clear();
+        folder.reset();
+        folderErrno = 0;
+        original.resize(0);
+        bytes.resize(0);
+        record.resize(0);
+        inode = 0;
+    }
 };
 
 // Runs f(0) ... f(count - 1) on all cores (the calling thread too).
@@ -176,8 +189,10 @@ struct Runner {
                 return;
             }
             const qsizetype n = std::min(kBatch, count - first);
-            batch.clear();
-            batch.resize(size_t(n));
+            // The items of the last batch are used again, buffers and all.
+            batch.resize(size_t(std::max<qsizetype>(n, qsizetype(batch.size()))));
+            for (qsizetype k = 0; k < n; ++k)
+                batch[size_t(k)].reset();
             // The batch's folders, each opened once.
             QByteArray lastFolder;
             std::shared_ptr<const Fd> lastFd;
@@ -198,7 +213,6 @@ struct Runner {
                 if (batch[k].state == PreparedRewrite::Ready)
                     JournalWriter::appendRewriteRecord(batch[k].record, step + int(k), rewriteDigest(batch[k].original),
                                                        rewriteDigest(batch[k].bytes), plan.fileEdits[first + qsizetype(k)].edits);
-                batch[k].original = QByteArray();
             });
 
             bool anyReady = false;
@@ -247,7 +261,7 @@ struct Runner {
         };
         if (!r.folder->valid())
             return leaveIt(true, QStringLiteral("cannot open its folder: ") + errnoText(r.folderErrno));
-        QByteArray bytes;
+        QByteArray &bytes = r.original;
         if (!readFileAt(r.folder->get(), r.name, &bytes, &r.st)) {
             const int e = errno;
             return leaveIt(e != ENOENT && e != ELOOP && e != EINVAL,
@@ -277,7 +291,6 @@ struct Runner {
         if (!same)
             return leaveIt(false, QStringLiteral("the file changed since it was read"));
         out += QByteArrayView(bytes).sliced(at);
-        r.original = std::move(bytes);
     }
 
     // Replaces a page made ready by its new bytes (written beside it,
@@ -291,7 +304,6 @@ struct Runner {
             r.reason = QStringLiteral("cannot write it: ") + errnoText(e);
             return;
         }
-        r.bytes = QByteArray();
         r.folder.reset();
     }
 

@@ -152,7 +152,7 @@ public:
         }
         links::PageLinks found;
         links::examinePage(m_index, int(entry), buffer, links::isStyleSheetName(tree.nameView(entry)), found,
-                           m_options.keepEdits);
+                           m_options.keepEdits, m_options.reportCaseDiffers);
         out.links = found.links;
 
         PageFindings &findings = out.findings;

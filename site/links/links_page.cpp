@@ -273,12 +273,13 @@ void findLinks(QByteArrayView bytes, bool isStyleSheet, std::vector<LinkSpan> &o
 }
 
 void examinePage(const SiteIndex &index, int page, QByteArrayView bytes, bool isStyleSheet, PageLinks &out,
-                 bool wantEdits)
+                 bool wantEdits, bool wantCaseReports)
 {
     std::vector<LinkSpan> spans;
     findLinks(bytes, isStyleSheet, spans);
     out.links = static_cast<int>(spans.size());
-    out.reports.reserve(spans.size());
+    if (wantCaseReports)
+        out.reports.reserve(spans.size());
     if (wantEdits) {
         out.edits.reserve(spans.size() * 2);
         out.editBytes.reserve(bytes.size() / 4);
@@ -372,6 +373,10 @@ void examinePage(const SiteIndex &index, int page, QByteArrayView bytes, bool is
         }
         if (!rewrite && !brokenNow)
             continue;
+        if (!wantCaseReports) {
+            out.rewrites += rewrite ? 1 : 0;
+            continue;
+        }
         rep.kind = rewrite ? LinkReport::Rewrite : LinkReport::CaseOnly;
         rep.brokenNow = brokenNow;
         rep.target = r.target;

@@ -54,9 +54,11 @@ bool isStyleSheetName(QByteArrayView name);
 
 // Finds, resolves and judges every link of `bytes`, the content of the
 // entry `page` of `index`. Without `wantEdits` the edits are not made,
-// only counted (a check needs no more).
+// only counted (a check needs no more); without `wantCaseReports` the
+// links of kinds Rewrite and CaseOnly are counted, not reported (an apply
+// needs no more).
 void examinePage(const SiteIndex &index, int page, QByteArrayView bytes, bool isStyleSheet, PageLinks &out,
-                 bool wantEdits = true);
+                 bool wantEdits = true, bool wantCaseReports = true);
 
 // `bytes` with `edits` made.
 QByteArray applyEdits(QByteArrayView bytes, const PageLinks &links);
