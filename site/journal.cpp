@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <openssl/evp.h>
+#include <xxhash.h>
 #include <array>
 #include <cstdio>
 #include <cerrno>
@@ -867,11 +868,9 @@ QByteArray rewriteDigest(QByteArrayView bytes, int version)
 {
     if (version < 2)
         return sha256Hex(bytes);
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    if (EVP_Digest(bytes.data(), size_t(bytes.size()), digest, &length, EVP_blake2b512(), nullptr) != 1)
-        return QCryptographicHash::hash(bytes, QCryptographicHash::Blake2b_512).toHex();
-    return QByteArray(reinterpret_cast<const char *>(digest), int(length)).toHex();
+    XXH128_canonical_t canonical;
+    XXH128_canonicalFromHash(&canonical, XXH3_128bits(bytes.data(), size_t(bytes.size())));
+    return QByteArray(reinterpret_cast<const char *>(canonical.digest), int(sizeof canonical.digest)).toHex();
 }
 
 void JournalWriter::markCancelled()

@@ -26,7 +26,8 @@
 //                                             digests of its bytes before and after, and
 //                                             every edit (offset into the file as it was),
 //                                             which is all undo needs to give it back;
-//                                             digests are BLAKE2b-512, in hex
+//                                             digests are XXH3-128, in hex (as
+//                                             xxhsum -H2 writes them)
 //   D <step> *crc                             step done
 //   X <step> <status> <reason> *crc           step left or failed
 //   C <time> *crc                             the run ended
@@ -212,8 +213,12 @@ private:
 bool markUndone(const QByteArray &journalFile, QString *error);
 
 // The digest of a rewritten file's bytes as the B record of a journal of
-// `version` keeps it, in hex: BLAKE2b-512 (SHA-256 in version 1; BLAKE2b
-// hashes some twice as fast). Safe to call from any thread.
+// `version` keeps it, in hex: XXH3-128 (SHA-256 in version 1). The digests
+// tell whether a page is still the one apply wrote (or the one it read),
+// against accidents, not against someone who can write the site anyway;
+// XXH3 reads some ten times as fast as the cryptographic digests, which
+// matters when every page of a site is hashed twice. Safe to call from any
+// thread.
 QByteArray rewriteDigest(QByteArrayView bytes, int version = 2);
 
 // Line checksum (CRC-32, the one of zlib and PNG).

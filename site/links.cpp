@@ -205,14 +205,17 @@ public:
             return;
         // Edits a few bytes apart (the names of one link) are kept as one:
         // the bytes between them are the page's own, so the result is the
-        // same and the plan holds fewer pieces. Each piece's bytes are
-        // made at their size, in one go.
+        // same and the plan holds fewer pieces. The bytes of all pieces,
+        // old and new, go into one array of the page's edit; the pieces
+        // are views into it.
         const QByteArrayView bytes(buffer);
         const std::vector<links::PageEdit> &edits = found.edits;
-        qsizetype pieces = 0;
-        for (size_t k = 0; k < edits.size(); ++k)
-            pieces += (k == 0 || edits[k].offset - (edits[k - 1].offset + edits[k - 1].length) > 8) ? 1 : 0;
-        out.edit.edits.reserve(pieces);
+        struct Piece {
+            size_t first, last;
+            qsizetype originalSize, replacementSize;
+        };
+        std::vector<Piece> pieces;
+        qsizetype total = 0;
         for (size_t first = 0; first < edits.size();) {
             size_t last = first;
             qsizetype size = edits[first].newLength;
@@ -221,14 +224,24 @@ public:
                 size += edits[last + 1].offset - (edits[last].offset + edits[last].length) + edits[last + 1].newLength;
                 ++last;
             }
+            const qsizetype originalSize = edits[last].offset + edits[last].length - edits[first].offset;
+            pieces.push_back({first, last, originalSize, size});
+            total += originalSize + size;
+            first = last + 1;
+        }
+        QByteArray &arena = out.edit.editBytes;
+        arena.resize(total);
+        char *to = arena.data();
+        out.edit.edits.reserve(qsizetype(pieces.size()));
+        for (const Piece &p : pieces) {
             ByteEdit piece;
-            piece.offset = edits[first].offset;
-            const qsizetype end = edits[last].offset + edits[last].length;
-            piece.original = bytes.sliced(piece.offset, end - piece.offset).toByteArray();
-            piece.replacement.resize(size);
-            char *to = piece.replacement.data();
-            for (size_t k = first; k <= last; ++k) {
-                if (k > first) {
+            piece.offset = edits[p.first].offset;
+            std::memcpy(to, bytes.data() + piece.offset, size_t(p.originalSize));
+            piece.original = QByteArray::fromRawData(to, p.originalSize);
+            to += p.originalSize;
+            char *replacement = to;
+            for (size_t k = p.first; k <= p.last; ++k) {
+                if (k > p.first) {
                     const qsizetype gapFrom = edits[k - 1].offset + edits[k - 1].length;
                     std::memcpy(to, bytes.data() + gapFrom, size_t(edits[k].offset - gapFrom));
                     to += edits[k].offset - gapFrom;
@@ -237,8 +250,8 @@ public:
                 std::memcpy(to, now.data(), size_t(now.size()));
                 to += now.size();
             }
+            piece.replacement = QByteArray::fromRawData(replacement, p.replacementSize);
             out.edit.edits.append(std::move(piece));
-            first = last + 1;
         }
     }
 
@@ -330,10 +343,25 @@ LinkCounts planLinks(Plan &plan, const LinkOptions &options, const Callbacks &ca
     // Every thread takes the next page; the outcomes land in their page's
     // place. The calling thread reads pages too and reports progress.
     std::vector<PageOutcome> outcomes(pages.size());
+    std::vector<std::atomic<bool>> read(pages.size());   // the outcome is there
+    size_t given = 0;   // pages whose findings went to options.findings
+    // The findings of the pages read so far, in order (calling thread only).
+    auto giveFindings = [&] {
+        if (!options.findings)
+            return;
+        for (; given < pages.size() && read[given].load(std::memory_order_acquire); ++given) {
+            PageFindings &f = outcomes[given].findings;
+            if (f.findings.empty())
+                continue;
+            counts.findingsGiven += qint64(f.findings.size());
+            options.findings(f);
+            f = PageFindings();
+        }
+    };
     std::atomic<size_t> next{0};
     std::atomic<qint64> done{0};
     const PageReader reader(plan, index, options, rootFd.get());
-    auto work = [&](bool reporting) {
+    auto work = [&](bool calling) {
         ReaderState state;
         for (;;) {
             if (callbacks.cancelled())
@@ -342,9 +370,13 @@ LinkCounts planLinks(Plan &plan, const LinkOptions &options, const Callbacks &ca
             if (k >= pages.size())
                 return;
             reader.read(pages[k], state, outcomes[k]);
+            read[k].store(true, std::memory_order_release);
             const qint64 n = done.fetch_add(1, std::memory_order_relaxed) + 1;
-            if (reporting && callbacks.progress && (n & 63) == 0)
-                callbacks.progress(n, qint64(pages.size()));
+            if (calling) {
+                if (callbacks.progress && (n & 63) == 0)
+                    callbacks.progress(n, qint64(pages.size()));
+                giveFindings();
+            }
         }
     };
     int threads = options.threads > 0 ? options.threads : QThread::idealThreadCount();
@@ -355,6 +387,7 @@ LinkCounts planLinks(Plan &plan, const LinkOptions &options, const Callbacks &ca
     work(true);
     for (std::thread &t : helpers)
         t.join();
+    giveFindings();
     if (callbacks.progress)
         callbacks.progress(done.load(), qint64(pages.size()));
 

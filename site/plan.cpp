@@ -178,33 +178,43 @@ Problem PageFindings::problem(const Finding &f) const
     return p;
 }
 
-void Plan::report(const Callbacks &callbacks) const
+Outcome Plan::outcomeOf(const Problem &p)
+{
+    Outcome o;
+    o.op = p.op;
+    o.status = isFinding(p.op) ? Status::Finding : Status::Left;
+    o.from = p.path;
+    o.to = p.other;
+    o.reason = p.reason;
+    o.line = p.line;
+    return o;
+}
+
+void Plan::reportFindings(const PageFindings &page, const Callbacks &callbacks)
 {
     if (!callbacks.outcome)
         return;
-    for (const Problem &p : problems) {
-        Outcome o;
-        o.op = p.op;
-        o.status = isFinding(p.op) ? Status::Finding : Status::Left;
-        o.from = p.path;
-        o.to = p.other;
-        o.reason = p.reason;
-        o.line = p.line;
+    // One outcome object for all findings of the page, its buffers used again.
+    Outcome o;
+    o.from = page.path;
+    for (const PageFindings::Finding &f : page.findings) {
+        o.op = f.op;
+        o.status = isFinding(f.op) ? Status::Finding : Status::Left;
+        o.line = f.line;
+        describe(page, f, o.reason, o.to);
         callbacks.outcome(o);
     }
-    {
-        // One outcome object for all findings, its buffers used again.
-        Outcome o;
-        for (const PageFindings &page : linkFindings) {
-            o.from = page.path;
-            for (const PageFindings::Finding &f : page.findings) {
-                o.op = f.op;
-                o.status = isFinding(f.op) ? Status::Finding : Status::Left;
-                o.line = f.line;
-                describe(page, f, o.reason, o.to);
-                callbacks.outcome(o);
-            }
-        }
+}
+
+void Plan::report(const Callbacks &callbacks, bool withProblems) const
+{
+    if (!callbacks.outcome)
+        return;
+    if (withProblems) {
+        for (const Problem &p : problems)
+            callbacks.outcome(outcomeOf(p));
+        for (const PageFindings &page : linkFindings)
+            reportFindings(page, callbacks);
     }
     for (const FileEdit &e : fileEdits) {
         Outcome o;

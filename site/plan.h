@@ -61,6 +61,10 @@ struct FileEdit {
     qint64 mtimeNs = -1;       // its modification time, ns since the epoch (-1: not checked)
     QList<ByteEdit> edits;
     QString reason;            // e.g. "3 links"
+    // The bytes of the edits that planLinks makes: their `original` and
+    // `replacement` are views into it (no allocation per link), valid as
+    // long as this FileEdit or a copy of it lives.
+    QByteArray editBytes;
 };
 
 // A symbolic link inside the site whose target names a renamed entry.
@@ -131,8 +135,14 @@ public:
 
     // Reports every planned change (status Planned) and every problem
     // (status Left, or Finding for dangling and ambiguous links), in the
-    // order apply would carry them out, problems first.
-    void report(const Callbacks &callbacks) const;
+    // order apply would carry them out, problems first. Without
+    // `withProblems` only the changes.
+    void report(const Callbacks &callbacks, bool withProblems = true) const;
+
+    // One problem as reported (status Left, or Finding for link findings).
+    static Outcome outcomeOf(const Problem &p);
+    // Each finding of one page as reported, to `callbacks`.
+    static void reportFindings(const PageFindings &page, const Callbacks &callbacks);
 
     // Used by makePlan.
     std::uint32_t addName(QByteArrayView name);

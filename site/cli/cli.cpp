@@ -454,6 +454,20 @@ int checkOrApply(Context &c, bool applying)
         }
         plan = makePlan(std::move(*scanned.tree), planOptions);
     }
+    Printer printer;
+    printer.json = c.json;
+    Callbacks show;
+    show.outcome = [&](const Outcome &o) { printer.print(o); };
+
+    // check prints the problems of the names first, then each page's link
+    // findings as soon as it is read (while other pages are being read),
+    // then the changes.
+    qsizetype problemsShown = 0;
+    if (!applying) {
+        for (; problemsShown < plan.problems.size(); ++problemsShown)
+            printer.print(Plan::outcomeOf(plan.problems[problemsShown]));
+    }
+    LinkCounts linkCounts;
     if (c.parser.isSet(QStringLiteral("links"))) {
         Progress progress("reading pages");
         Callbacks cb;
@@ -461,19 +475,24 @@ int checkOrApply(Context &c, bool applying)
         LinkOptions linkOptions;
         linkOptions.reportCaseDiffers = !applying;   // apply fixes them with their page's edit
         linkOptions.keepEdits = applying;
-        planLinks(plan, linkOptions, cb);
+        if (!applying) {
+            printer.progress = &progress;
+            linkOptions.findings = [&](const PageFindings &page) { Plan::reportFindings(page, show); };
+        }
+        linkCounts = planLinks(plan, linkOptions, cb);
+        printer.progress = nullptr;
     }
 
-    Printer printer;
-    printer.json = c.json;
-    Callbacks show;
-    show.outcome = [&](const Outcome &o) { printer.print(o); };
-
     if (!applying) {
-        plan.report(show);
-        const qint64 findings = plan.problemCount() - plan.leftCount();
-        summary(c.json, "check", "planned", plan.changeCount(), plan.leftCount(), 0, double(clock.elapsed()) / 1000.0);
-        return plan.changeCount() == 0 && plan.leftCount() == 0 && findings == 0 ? 0 : 1;
+        for (; problemsShown < plan.problems.size(); ++problemsShown)
+            printer.print(Plan::outcomeOf(plan.problems[problemsShown]));
+        plan.report(show, false);
+        // Pages that could not be read are left; their findings were
+        // shown, not kept.
+        const qint64 left = plan.leftCount() + linkCounts.unreadable;
+        const qint64 findings = plan.problemCount() - plan.leftCount() + linkCounts.findingsGiven - linkCounts.unreadable;
+        summary(c.json, "check", "planned", plan.changeCount(), left, 0, double(clock.elapsed()) / 1000.0);
+        return plan.changeCount() == 0 && left == 0 && findings == 0 ? 0 : 1;
     }
 
     // apply: the problems first, then the question, then the changes.

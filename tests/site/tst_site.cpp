@@ -459,7 +459,7 @@ void TestSite::fileChangedMeanwhileIsLeft()
 {
     layOut(m_root, {"PAGE.HTM=<a href=X.HTM>", "X.HTM=x"});
     Plan plan = planOf(m_root, false);
-    plan.fileEdits << FileEdit{"PAGE.HTM", -1, -1, {{8, "X.HTM", "x.htm"}}, {}};
+    plan.fileEdits << FileEdit{"PAGE.HTM", -1, -1, {{8, "X.HTM", "x.htm"}}, {}, {}};
     layOut(m_root, {"PAGE.HTM=<a  href=X.HTM>"});   // edited after the check
     Recorder r;
     const ApplyResult result = apply(plan, r.callbacks());
@@ -470,7 +470,7 @@ void TestSite::fileChangedMeanwhileIsLeft()
     // After an apply, a page changed again is left by undo.
     layOut(m_root, {"B.HTM=<a href=X.HTM>"});
     Plan second = planOf(m_root, false);
-    second.fileEdits << FileEdit{"B.HTM", -1, -1, {{8, "X.HTM", "x.htm"}}, {}};
+    second.fileEdits << FileEdit{"B.HTM", -1, -1, {{8, "X.HTM", "x.htm"}}, {}, {}};
     const ApplyResult applied = apply(second, {});
     QCOMPARE(applied.done, qint64(2));
     layOut(m_root, {"b.htm=edited by hand"});
@@ -492,7 +492,7 @@ void TestSite::journalOfVersionOneIsUndone()
     layOut(m_root, {"PAGE.HTM=" + page, "X.HTM=x"});
     const QByteArray before = joinedInventory(m_root);
     Plan plan = planOf(m_root, false);
-    plan.fileEdits << FileEdit{"PAGE.HTM", -1, -1, {{8, "X.HTM", "x.htm"}}, {}};
+    plan.fileEdits << FileEdit{"PAGE.HTM", -1, -1, {{8, "X.HTM", "x.htm"}}, {}, {}};
     const ApplyResult applied = apply(plan, {});
     QVERIFY2(applied.ok(), qPrintable(applied.error));
     const QByteArray rewritten = "<a href=x.htm>x</a>\xE9\n";
