@@ -65,11 +65,9 @@ const SiteIndex::Slot &SiteIndex::slotOf(int parent, QByteArrayView folded, std:
         const Slot &s = m_slots[k];
         if (s.entry < 0)
             return s;
-        if (s.hash == hash) {
-            const Entry &e = m_entries[static_cast<size_t>(s.entry)];
-            if (e.parent == parent && QByteArrayView(e.folded) == folded)
-                return s;
-        }
+        if (s.hash == hash && s.parent == parent && s.length == folded.size()
+            && std::memcmp(s.folded, folded.data(), static_cast<size_t>(s.length)) == 0)
+            return s;
     }
 }
 
@@ -136,7 +134,7 @@ int SiteIndex::add(int parent, const QByteArray &name, Type type)
     const std::uint32_t hash = hashOf(parent, key);
     Slot &s = const_cast<Slot &>(slotOf(parent, key, hash));
     if (s.entry < 0) {
-        s = {hash, id, id};
+        s = {hash, id, id, parent, int(key.size()), key.data()};
         ++m_used;
     } else {
         s.found = -1;   // a second entry of that name

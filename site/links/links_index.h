@@ -65,6 +65,9 @@ private:
         std::uint32_t hash = 0;
         int entry = -1;   // -1: empty
         int found = -1;
+        int parent = -1;  // the key, here so that a lookup reads no entry:
+        int length = 0;   // its folder and its folded name (the bytes of
+        const char *folded = nullptr;   // the entry's `folded`, which stay put)
     };
     std::vector<Slot> m_slots;
     qsizetype m_used = 0;
