@@ -239,7 +239,7 @@ struct Runner {
                 if (r.state != PreparedRewrite::Ready) {
                     leave(step, r.state == PreparedRewrite::Failed, Op::Edit, edit.path, {}, r.reason);
                 } else {
-                    if (r.inode && !plan.renames.empty())   // only renames ask
+                    if (r.inode)
                         replaced.insert(edit.path, r.inode);
                     journal.done(step);
                     ++result.done;
@@ -295,11 +295,12 @@ struct Runner {
 
     // Replaces a page made ready by its new bytes (written beside it,
     // synced, renamed over it, its permissions kept). Any thread.
-    static void write(PreparedRewrite &r)
+    void write(PreparedRewrite &r) const
     {
         if (r.state != PreparedRewrite::Ready)
             return;
-        if (const int e = replaceFileAt(r.folder->get(), r.name, r.bytes, r.st, &r.inode)) {
+        // Only renames ask for the new inode (of a file they rename).
+        if (const int e = replaceFileAt(r.folder->get(), r.name, r.bytes, r.st, plan.renames.empty() ? nullptr : &r.inode)) {
             r.state = PreparedRewrite::Failed;
             r.reason = QStringLiteral("cannot write it: ") + errnoText(e);
             return;

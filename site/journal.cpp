@@ -576,7 +576,7 @@ struct JournalWriter::Private {
             return;
         if (!writeAll(fd, buffer.constData(), buffer.size()) && !writeErrno)
             writeErrno = errno ? errno : EIO;
-        buffer.clear();
+        buffer.resize(0);   // keeps its memory for the next records
     }
 
     void record(QByteArrayView line)
