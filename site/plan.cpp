@@ -157,8 +157,8 @@ void describe(const PageFindings &page, const PageFindings::Finding &f, QString 
     case Op::Ambiguous: reason = QStringLiteral("it matches ") + QString::fromUtf8(detail); break;
     default: reason = QString::fromUtf8(detail); break;
     }
-    other.resize(0);
-    other.append(page.text.constData() + f.written, f.writtenLength);
+    other.resize(f.writtenLength);
+    std::memcpy(other.data(), page.text.constData() + f.written, f.writtenLength);
 }
 
 bool isFinding(Op op)

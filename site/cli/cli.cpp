@@ -78,7 +78,8 @@ FILE *out = stdout;
 
 void put(QByteArrayView bytes)
 {
-    std::fwrite(bytes.data(), 1, size_t(bytes.size()), out);
+    // Only the main thread writes: no lock per line.
+    fwrite_unlocked(bytes.data(), 1, size_t(bytes.size()), out);
 }
 
 void errLine(const QString &text)
@@ -126,19 +127,43 @@ struct LineBuffer {
     void append(const char *p, qsizetype n) { bytes.append(p, size_t(n)); }
 };
 
+// Whether a path is shown as it is: printable ASCII without a backslash.
+// Eight bytes at a time.
+bool plainPath(QByteArrayView raw)
+{
+    constexpr quint64 ones = 0x0101010101010101ull;
+    constexpr quint64 high = 0x8080808080808080ull;
+    const char *p = raw.data();
+    qsizetype n = raw.size();
+    for (; n >= 8; p += 8, n -= 8) {
+        quint64 v;
+        std::memcpy(&v, p, 8);
+        // High bit of a byte set where it is below 0x20, at or above 0x7F
+        // (0x7F itself: +1 carries into the high bit), or a backslash.
+        const quint64 below = (v - ones * 0x20) & ~v;
+        const quint64 above = (v + ones) | v;
+        const quint64 backslash = ~(v ^ (ones * '\\'));
+        const quint64 isBackslash = ((backslash & ~high) + ones) & backslash;
+        if ((below | above | isBackslash) & high)
+            return false;
+    }
+    for (; n > 0; ++p, --n) {
+        const auto c = static_cast<unsigned char>(*p);
+        if (c < 0x20 || c >= 0x7F || c == '\\')
+            return false;
+    }
+    return true;
+}
+
 // Appends a path for showing (see shownBytes), without a copy when it is
 // plain.
 template <typename Buffer>
 void appendShown(Buffer &o, QByteArrayView raw)
 {
-    for (const char ch : raw) {
-        const auto c = static_cast<unsigned char>(ch);
-        if (c < 0x20 || c >= 0x7F || c == '\\') {
-            o += shownBytes(raw);
-            return;
-        }
-    }
-    o += raw;
+    if (plainPath(raw))
+        o += raw;
+    else
+        o += shownBytes(raw);
 }
 
 template <typename Buffer>
@@ -215,6 +240,8 @@ struct Printer {
     Progress *progress = nullptr;
     bool stdoutIsTerminal = ::isatty(1);
     LineBuffer line;
+    QByteArray lastFrom;   // the last `from`, and whether it is shown as it is
+    bool lastFromPlain = false;
     // The last reason as UTF-8: findings of one kind share one text.
     QString lastReason;
     QByteArray lastReasonUtf8;
@@ -292,7 +319,15 @@ struct Printer {
         } else {
             line += word(o, undoing);
             line += ' ';
-            appendShown(line, o.from);
+            // Findings come many to a page: the page's path is looked at once.
+            if (o.from.constData() != lastFrom.constData() || o.from.size() != lastFrom.size()) {
+                lastFrom = o.from;
+                lastFromPlain = plainPath(o.from);
+            }
+            if (lastFromPlain)
+                line += QByteArrayView(o.from);
+            else
+                line += shownBytes(o.from);
             if (o.line > 0) {
                 line += ':';
                 appendNumber(line, o.line);
