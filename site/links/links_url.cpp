@@ -424,9 +424,9 @@ ParsedUrl parseUrl(QByteArrayView page, qsizetype offset, qsizetype length, Link
         const QByteArrayView name = seg.name();
         if (name.isEmpty())
             seg.kind = UrlSegment::Empty;
-        else if (name == ".")
+        else if (name.size() == 1 && name[0] == '.')
             seg.kind = UrlSegment::Dot;
-        else if (name == "..")
+        else if (name.size() == 2 && name[0] == '.' && name[1] == '.')
             seg.kind = UrlSegment::DotDot;
         url.segments.push_back(std::move(seg));
         if (j >= pathEnd)
