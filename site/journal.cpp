@@ -125,6 +125,29 @@ std::optional<QByteArray> unescaped(QByteArrayView field)
     return out;
 }
 
+// The same, written to `to` (room for field.size() bytes); the number of
+// bytes written, or -1.
+qsizetype unescapeInto(char *to, QByteArrayView field)
+{
+    if (field == "%")
+        return 0;
+    qsizetype n = 0;
+    for (qsizetype i = 0; i < field.size(); ++i) {
+        if (field[i] != '%') {
+            to[n++] = field[i];
+            continue;
+        }
+        if (i + 2 >= field.size())
+            return -1;
+        const int hi = hexValue(field[i + 1]), lo = hexValue(field[i + 2]);
+        if (hi < 0 || lo < 0)
+            return -1;
+        to[n++] = char(hi * 16 + lo);
+        i += 2;
+    }
+    return n;
+}
+
 void appendLineEnd(QByteArray &out, qsizetype lineStart)
 {
     static const char hex[] = "0123456789abcdef";
@@ -227,6 +250,47 @@ QByteArray Journal::backupPath(qsizetype step) const
     return file + ".d/" + QByteArray::number(step);
 }
 
+QList<ByteEdit> JournalStep::edits(QByteArray *bytes) const
+{
+    // <offset> <old bytes> <new bytes>, again and again, blank between.
+    QList<QByteArrayView> fields;
+    for (qsizetype from = 0; from < editRecord.size();) {
+        qsizetype blank = editRecord.indexOf(' ', from);
+        if (blank < 0)
+            blank = editRecord.size();
+        if (blank > from)
+            fields.append(QByteArrayView(editRecord).sliced(from, blank - from));
+        from = blank + 1;
+    }
+    QList<ByteEdit> out;
+    if (fields.size() % 3 != 0)
+        return out;
+    // The bytes of all edits in one array, the edits views into it.
+    qsizetype room = 0;
+    for (qsizetype k = 0; k < fields.size(); ++k)
+        room += k % 3 ? fields[k].size() : 0;
+    bytes->resize(room);
+    char *to = bytes->data();
+    out.reserve(fields.size() / 3);
+    for (qsizetype k = 0; k + 2 < fields.size(); k += 3) {
+        bool ok = false;
+        ByteEdit e;
+        e.offset = fields[k].toLongLong(&ok);
+        const qsizetype original = unescapeInto(to, fields[k + 1]);
+        if (!ok || e.offset < 0 || original <= 0)
+            return {};
+        e.original = QByteArray::fromRawData(to, original);
+        to += original;
+        const qsizetype replacement = unescapeInto(to, fields[k + 2]);
+        if (replacement < 0)
+            return {};
+        e.replacement = QByteArray::fromRawData(to, replacement);
+        to += replacement;
+        out.append(std::move(e));
+    }
+    return out;
+}
+
 const char *stateName(Journal::State s)
 {
     switch (s) {
@@ -311,7 +375,7 @@ std::optional<Journal> Journal::read(const QByteArray &fileName, QString *error)
                 *ok = false;
                 return 0;
             }
-            return fields[i].toByteArray().toLongLong(ok);
+            return fields[i].toLongLong(ok);
         };
         auto bytes = [&](qsizetype i, bool *ok) -> QByteArray {
             if (i >= fields.size()) {
@@ -383,15 +447,13 @@ std::optional<Journal> Journal::read(const QByteArray &fileName, QString *error)
                 s.digestAfter = fields.size() > 3 ? fields[3].toByteArray() : QByteArray();
                 if (s.kind != JournalStep::Rewrite || (j.version >= 2 && (fields.size() < 4 || (fields.size() - 4) % 3 != 0)))
                     return bad();
-                s.edits.clear();
-                for (qsizetype k = 4; ok && k + 2 < fields.size(); k += 3) {
-                    ByteEdit e;
-                    e.offset = number(k, &ok);
-                    e.original = bytes(k + 1, &ok);
-                    e.replacement = bytes(k + 2, &ok);
-                    if (ok && (e.offset < 0 || e.original.isEmpty()))
-                        ok = false;
-                    s.edits.append(std::move(e));
+                if (j.version >= 2 && fields.size() > 4) {
+                    const QByteArrayView body = line.first(star);
+                    s.editRecord = body.sliced(fields[4].data() - body.data()).toByteArray();
+                    QByteArray check;
+                    ok = ok && s.edits(&check).size() == (fields.size() - 4) / 3;
+                } else {
+                    s.editRecord.clear();
                 }
             }
         } else if (tag == "C") {

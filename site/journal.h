@@ -74,7 +74,13 @@ struct JournalStep {
     // What the records say happened.
     enum State : char { NotRecorded, Done, Left, Failed } state = NotRecorded;
     QByteArray digestBefore, digestAfter;   // Rewrite: from the B record (hex), empty without one
-    QList<ByteEdit> edits;     // Rewrite: from the B record (version 2), offsets into the file before
+    QByteArray editRecord;     // Rewrite (version 2): the edits of the B record, as written there
+
+    // The edits of a rewrite, read from editRecord (offsets into the file
+    // as it was before); their bytes are views into *bytes. Read when undo
+    // needs them, one page at a time: a large site's journal holds a
+    // million edits.
+    QList<ByteEdit> edits(QByteArray *bytes) const;
     QString reason;            // Left / Failed
 };
 

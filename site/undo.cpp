@@ -238,7 +238,8 @@ struct Undoer {
             QByteArray original;
             if (j.version >= 2) {
                 // Each edit taken back, at its place in the rewritten bytes.
-                original = reversed(bytes, s.edits);
+                QByteArray editBytes;
+                original = reversed(bytes, s.edits(&editBytes));
             } else {
                 QFile backup(QFile::decodeName(j.backupPath(i)));
                 if (backup.open(QIODevice::ReadOnly))

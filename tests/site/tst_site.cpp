@@ -445,9 +445,12 @@ void TestSite::fileEditsAreMadeAndUndone()
     QVERIFY(j);
     // The journal keeps the edits, not a copy of the page.
     QCOMPARE(j->version, 2);
-    QCOMPARE(j->steps[0].edits.size(), 2);
-    QCOMPARE(j->steps[0].edits[1].offset, second);
-    QCOMPARE(j->steps[0].edits[1].original, QByteArray("Images/LOGO.GIF"));
+    QByteArray editBytes;
+    const QList<ByteEdit> edits = j->steps[0].edits(&editBytes);
+    QCOMPARE(edits.size(), 2);
+    QCOMPARE(edits[1].offset, second);
+    QCOMPARE(edits[1].original, QByteArray("Images/LOGO.GIF"));
+    QCOMPARE(edits[1].replacement, QByteArray("images/logo.gif"));
     QVERIFY(!QFile::exists(QFile::decodeName(j->backupPath(0))));
     QVERIFY(undo(*j, {}).ok());
     QCOMPARE(joinedInventory(m_root), before);
