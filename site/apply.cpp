@@ -200,8 +200,9 @@ struct Runner {
             for (qsizetype k = 0; k < n; ++k) {
                 const auto [folder, name] = splitPath(plan.fileEdits[first + k].path);
                 if (!lastFd || folder != lastFolder) {
-                    lastFd = std::make_shared<const Fd>(openFolderAt(rootFd, folder));
-                    lastErrno = lastFd->valid() ? 0 : errno;
+                    const int fd = openFolderAt(rootFd, folder);
+                    lastErrno = fd < 0 ? errno : 0;
+                    lastFd = std::make_shared<const Fd>(fd);
                     lastFolder = folder;
                 }
                 batch[size_t(k)].folder = lastFd;
