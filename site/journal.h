@@ -26,8 +26,8 @@
 //                                             digests of its bytes before and after, and
 //                                             every edit (offset into the file as it was),
 //                                             which is all undo needs to give it back;
-//                                             digests are XXH3-128, in hex (as
-//                                             xxhsum -H2 writes them)
+//                                             digests are XXH3-128, in hex (its
+//                                             canonical form, high half first)
 //   D <step> *crc                             step done
 //   X <step> <status> <reason> *crc           step left or failed
 //   C <time> *crc                             the run ended
