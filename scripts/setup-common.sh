@@ -9,7 +9,7 @@ TW_BUILD=$TW_ROOT/build
 TW_PACKAGES="build-essential cmake pkg-config qt6-base-dev libgl-dev
   libcanberra-dev libcanberra-pulse sound-theme-freedesktop fonts-liberation
   xvfb xauth xdotool dosfstools exfatprogs exfat-fuse mmv rename
-  libgumbo-dev libssl-dev"
+  libgumbo-dev libssl-dev libxxhash-dev"
 
 tw_say() { echo "tarnwick setup: $*" >&2; }
 

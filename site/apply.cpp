@@ -5,6 +5,13 @@
 #include "plan.h"
 
 #include <QHash>
+#include <QThread>
+
+#include <algorithm>
+#include <atomic>
+#include <memory>
+#include <thread>
+#include <vector>
 
 #include <cerrno>
 #include <dirent.h>
@@ -80,6 +87,52 @@ private:
     std::vector<std::pair<std::uint32_t, int>> m_open;
 };
 
+// One page's rewrite on its way: made ready on any thread, then written.
+struct PreparedRewrite {
+    enum State { Ready, Left, Failed } state = Ready;
+    QString reason;            // Left, Failed
+    std::shared_ptr<const Fd> folder;   // shared by the pages of one folder
+    int folderErrno = 0;       // why it could not be opened
+    QByteArray name;
+    QByteArray original;       // the bytes read
+    QByteArray bytes;          // the new bytes
+    struct stat st = {};
+    QByteArray record;         // its journal record
+    std::uint64_t inode = 0;   // of the file written (0: not known)
+
+    // Ready for another page; the buffers keep their memory.
+    void reset()
+    {
+        state = Ready;
+        reason.clear();
+        folder.reset();
+        folderErrno = 0;
+        original.resize(0);
+        bytes.resize(0);
+        record.resize(0);
+        inode = 0;
+    }
+};
+
+// Runs f(0) ... f(count - 1) on all cores (the calling thread too).
+template <typename F>
+void inParallel(size_t count, F &&f)
+{
+    std::atomic<size_t> next{0};
+    auto work = [&] {
+        for (size_t k = next.fetch_add(1, std::memory_order_relaxed); k < count;
+             k = next.fetch_add(1, std::memory_order_relaxed))
+            f(k);
+    };
+    const size_t threads = std::min<size_t>(count, size_t(std::max(1, QThread::idealThreadCount())));
+    std::vector<std::thread> helpers;
+    for (size_t t = 1; t < threads; ++t)
+        helpers.emplace_back(work);
+    work();
+    for (std::thread &t : helpers)
+        t.join();
+}
+
 struct Runner {
     const Plan &plan;
     const Callbacks &cb;
@@ -121,24 +174,108 @@ struct Runner {
         outcome(op, failed ? Status::Failed : Status::Left, from, to, reason);
     }
 
-    void rewrite(int step, const FileEdit &edit)
+    // Rewrites every page of the plan, a batch at a time: the pages of a
+    // batch are read, checked, edited and hashed on all cores; their
+    // journal records are written and synced at once; then the pages are
+    // replaced on all cores; then their outcomes are reported in order.
+    void rewrites(int &step)
     {
-        const auto [folder, name] = splitPath(edit.path);
-        Fd folderFd(openFolderAt(rootFd, folder));
-        if (!folderFd.valid())
-            return leave(step, true, Op::Edit, edit.path, {}, QStringLiteral("cannot open its folder: ") + errnoText(errno));
-        QByteArray bytes;
-        struct stat st;
-        if (!readFileAt(folderFd.get(), name, &bytes, &st)) {
-            const int e = errno;
-            return leave(step, e != ENOENT && e != ELOOP && e != EINVAL, Op::Edit, edit.path, {},
-                         e == ENOENT ? QStringLiteral("the file is gone since it was read")
-                                     : QStringLiteral("cannot read it: ") + errnoText(e));
+        const qsizetype count = plan.fileEdits.size();
+        constexpr qsizetype kBatch = 128;
+        std::vector<PreparedRewrite> batch;
+        for (qsizetype first = 0; first < count; first += kBatch) {
+            if (cb.cancelled()) {
+                result.cancelled = true;
+                return;
+            }
+            const qsizetype n = std::min(kBatch, count - first);
+            // The items of the last batch are used again, buffers and all.
+            batch.resize(size_t(std::max<qsizetype>(n, qsizetype(batch.size()))));
+            for (qsizetype k = 0; k < n; ++k)
+                batch[size_t(k)].reset();
+            // The batch's folders, each opened once.
+            QByteArray lastFolder;
+            std::shared_ptr<const Fd> lastFd;
+            int lastErrno = 0;
+            for (qsizetype k = 0; k < n; ++k) {
+                const auto [folder, name] = splitPath(plan.fileEdits[first + k].path);
+                if (!lastFd || folder != lastFolder) {
+                    const int fd = openFolderAt(rootFd, folder);
+                    lastErrno = fd < 0 ? errno : 0;
+                    lastFd = std::make_shared<const Fd>(fd);
+                    lastFolder = folder;
+                }
+                batch[size_t(k)].folder = lastFd;
+                batch[size_t(k)].folderErrno = lastErrno;
+                batch[size_t(k)].name = name;
+            }
+            inParallel(size_t(n), [&](size_t k) {
+                prepare(plan.fileEdits[first + qsizetype(k)], batch[k]);
+                if (batch[k].state == PreparedRewrite::Ready)
+                    JournalWriter::appendRewriteRecord(batch[k].record, step + int(k), rewriteDigest(batch[k].original),
+                                                       rewriteDigest(batch[k].bytes), plan.fileEdits[first + qsizetype(k)].edits);
+            });
+
+            bool anyReady = false;
+            for (qsizetype k = 0; k < n; ++k) {
+                const PreparedRewrite &r = batch[size_t(k)];
+                if (r.state == PreparedRewrite::Ready) {
+                    journal.addRecords(r.record);
+                    anyReady = true;
+                }
+            }
+            QString journalError;
+            const bool synced = !anyReady || journal.sync(&journalError);
+            if (synced && anyReady)
+                inParallel(size_t(n), [&](size_t k) { write(batch[k]); });
+
+            for (qsizetype k = 0; k < n; ++k, ++step) {
+                PreparedRewrite &r = batch[size_t(k)];
+                const FileEdit &edit = plan.fileEdits[first + k];
+                ++stepsRun;
+                if (r.state == PreparedRewrite::Ready && !synced) {
+                    r.state = PreparedRewrite::Failed;
+                    r.reason = journalError;
+                }
+                if (r.state != PreparedRewrite::Ready) {
+                    leave(step, r.state == PreparedRewrite::Failed, Op::Edit, edit.path, {}, r.reason);
+                } else {
+                    if (r.inode)
+                        replaced.insert(edit.path, r.inode);
+                    journal.done(step);
+                    ++result.done;
+                    outcome(Op::Edit, Status::Done, edit.path, {}, edit.reason);
+                }
+                progress(true);
+            }
         }
-        const qint64 mtimeNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    }
+
+    // Reads a page, checks it is as planned, makes its new bytes and the
+    // digests of both. Any thread.
+    void prepare(const FileEdit &edit, PreparedRewrite &r) const
+    {
+        auto leaveIt = [&](bool failed, QString reason) {
+            r.state = failed ? PreparedRewrite::Failed : PreparedRewrite::Left;
+            r.reason = std::move(reason);
+            r.bytes = QByteArray();
+        };
+        if (!r.folder->valid())
+            return leaveIt(true, QStringLiteral("cannot open its folder: ") + errnoText(r.folderErrno));
+        QByteArray &bytes = r.original;
+        if (!readFileAt(r.folder->get(), r.name, &bytes, &r.st)) {
+            const int e = errno;
+            return leaveIt(e != ENOENT && e != ELOOP && e != EINVAL,
+                           e == ENOENT ? QStringLiteral("the file is gone since it was read")
+                                       : QStringLiteral("cannot read it: ") + errnoText(e));
+        }
+        const qint64 mtimeNs = qint64(r.st.st_mtim.tv_sec) * 1000000000 + r.st.st_mtim.tv_nsec;
         bool same = (edit.size < 0 || edit.size == qint64(bytes.size())) && (edit.mtimeNs < 0 || edit.mtimeNs == mtimeNs);
-        QByteArray out;
-        out.reserve(bytes.size());
+        qsizetype grow = 0;
+        for (const ByteEdit &b : edit.edits)
+            grow += b.replacement.size() - b.original.size();
+        QByteArray &out = r.bytes;
+        out.reserve(bytes.size() + std::max<qsizetype>(grow, 0));
         qint64 at = 0;
         for (const ByteEdit &b : edit.edits) {
             if (!same)
@@ -153,17 +290,23 @@ struct Runner {
             at = b.offset + b.original.size();
         }
         if (!same)
-            return leave(step, false, Op::Edit, edit.path, {}, QStringLiteral("the file changed since it was read"));
+            return leaveIt(false, QStringLiteral("the file changed since it was read"));
         out += QByteArrayView(bytes).sliced(at);
-        QString error;
-        if (!journal.beginRewrite(step, bytes, out, &error))
-            return leave(step, true, Op::Edit, edit.path, {}, error);
-        if (const int e = replaceFileAt(folderFd.get(), name, out, st))
-            return leave(step, true, Op::Edit, edit.path, {}, QStringLiteral("cannot write it: ") + errnoText(e));
-        noteReplaced(folderFd.get(), name, edit.path);
-        journal.done(step);
-        ++result.done;
-        outcome(Op::Edit, Status::Done, edit.path, {}, edit.reason);
+    }
+
+    // Replaces a page made ready by its new bytes (written beside it,
+    // synced, renamed over it, its permissions kept). Any thread.
+    void write(PreparedRewrite &r) const
+    {
+        if (r.state != PreparedRewrite::Ready)
+            return;
+        // Only renames ask for the new inode (of a file they rename).
+        if (const int e = replaceFileAt(r.folder->get(), r.name, r.bytes, r.st, plan.renames.empty() ? nullptr : &r.inode)) {
+            r.state = PreparedRewrite::Failed;
+            r.reason = QStringLiteral("cannot write it: ") + errnoText(e);
+            return;
+        }
+        r.folder.reset();
     }
 
     void noteReplaced(int folderFd, const QByteArray &name, const QByteArray &path)
@@ -331,15 +474,7 @@ ApplyResult apply(const Plan &plan, const Callbacks &callbacks, JournalWriter *j
     run.progress(true);
 
     int step = 0;
-    for (const FileEdit &edit : plan.fileEdits) {
-        if (callbacks.cancelled()) {
-            result.cancelled = true;
-            break;
-        }
-        ++run.stepsRun;
-        run.rewrite(step++, edit);
-        run.progress(true);
-    }
+    run.rewrites(step);
     for (const Relink &link : plan.relinks) {
         if (result.cancelled || callbacks.cancelled()) {
             result.cancelled = true;

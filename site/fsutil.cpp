@@ -231,7 +231,7 @@ QByteArray temporaryName()
 
 } // namespace
 
-int replaceFileAt(int folderFd, const QByteArray &name, QByteArrayView bytes, const struct stat &like)
+int replaceFileAt(int folderFd, const QByteArray &name, QByteArrayView bytes, const struct stat &like, std::uint64_t *inode)
 {
     QByteArray temp;
     int fd = -1;
@@ -266,6 +266,10 @@ int replaceFileAt(int folderFd, const QByteArray &name, QByteArrayView bytes, co
     }
     if (!e && ::fsync(fd) != 0)
         e = errno;
+    if (!e && inode) {
+        struct stat st;
+        *inode = ::fstat(fd, &st) == 0 ? std::uint64_t(st.st_ino) : 0;
+    }
     if (!e && ::renameat(folderFd, temp.constData(), folderFd, name.constData()) != 0)
         e = errno;
     if (e) {

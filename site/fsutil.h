@@ -68,7 +68,9 @@ bool readFileAt(int folderFd, const QByteArray &name, QByteArray *bytes, struct 
 // Replaces the file `name` with `bytes`: written to a new file beside it
 // with the same permissions (and owner, where allowed), synced, renamed
 // over it, the folder synced. 0 or an errno value.
-int replaceFileAt(int folderFd, const QByteArray &name, QByteArrayView bytes, const struct stat &like);
+// With `inode`, the new file's inode number is stored there.
+int replaceFileAt(int folderFd, const QByteArray &name, QByteArrayView bytes, const struct stat &like,
+                  std::uint64_t *inode = nullptr);
 
 // Replaces the symbolic link `name` by one pointing at `target`. 0 or errno.
 int replaceSymlinkAt(int folderFd, const QByteArray &name, const QByteArray &target);

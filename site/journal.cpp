@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <openssl/evp.h>
+#include <xxhash.h>
 #include <array>
 #include <cstdio>
 #include <cerrno>
@@ -30,25 +31,38 @@ using fsutil::joined;
 
 quint32 crc32(QByteArrayView data, quint32 crc)
 {
+    // Eight tables, eight bytes a step ("slicing by 8"): table[k][b] is the
+    // CRC of byte b followed by k zero bytes.
     static const auto table = [] {
-        std::array<quint32, 256> t{};
+        std::array<std::array<quint32, 256>, 8> t{};
         for (quint32 i = 0; i < 256; ++i) {
             quint32 c = i;
             for (int k = 0; k < 8; ++k)
                 c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-            t[i] = c;
+            t[0][i] = c;
         }
+        for (quint32 i = 0; i < 256; ++i)
+            for (size_t k = 1; k < 8; ++k)
+                t[k][i] = (t[k - 1][i] >> 8) ^ t[0][t[k - 1][i] & 0xFF];
         return t;
     }();
     crc = ~crc;
-    for (const char ch : data)
-        crc = table[(crc ^ static_cast<unsigned char>(ch)) & 0xFF] ^ (crc >> 8);
+    const auto *p = reinterpret_cast<const unsigned char *>(data.data());
+    qsizetype n = data.size();
+    for (; n >= 8; n -= 8, p += 8) {
+        const quint32 lo = crc ^ (quint32(p[0]) | quint32(p[1]) << 8 | quint32(p[2]) << 16 | quint32(p[3]) << 24);
+        crc = table[7][lo & 0xFF] ^ table[6][(lo >> 8) & 0xFF] ^ table[5][(lo >> 16) & 0xFF] ^ table[4][lo >> 24]
+            ^ table[3][p[4]] ^ table[2][p[5]] ^ table[1][p[6]] ^ table[0][p[7]];
+    }
+    for (; n > 0; --n, ++p)
+        crc = table[0][(crc ^ *p) & 0xFF] ^ (crc >> 8);
     return ~crc;
 }
 
 namespace {
 
-const char kMagic[] = "TARNWICK-JOURNAL 1";
+const char kMagic[] = "TARNWICK-JOURNAL 2";
+const char kMagicVersion1[] = "TARNWICK-JOURNAL 1";
 
 QString sysText(int e)
 {
@@ -64,16 +78,18 @@ void appendEscaped(QByteArray &out, QByteArrayView bytes)
         out += '%';
         return;
     }
-    for (const char ch : bytes) {
-        const auto c = static_cast<unsigned char>(ch);
-        if (c > 0x20 && c < 0x7F && c != '%') {
-            out += char(c);
-        } else {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        }
+    // Runs of plain bytes are copied as they are.
+    qsizetype plain = 0;
+    for (qsizetype k = 0; k < bytes.size(); ++k) {
+        const auto c = static_cast<unsigned char>(bytes[k]);
+        if (c > 0x20 && c < 0x7F && c != '%')
+            continue;
+        out.append(bytes.data() + plain, k - plain);
+        const char escape[3] = {'%', hex[c >> 4], hex[c & 15]};
+        out.append(escape, 3);
+        plain = k + 1;
     }
+    out.append(bytes.data() + plain, bytes.size() - plain);
 }
 
 int hexValue(char c)
@@ -107,6 +123,29 @@ std::optional<QByteArray> unescaped(QByteArrayView field)
         i += 2;
     }
     return out;
+}
+
+// The same, written to `to` (room for field.size() bytes); the number of
+// bytes written, or -1.
+qsizetype unescapeInto(char *to, QByteArrayView field)
+{
+    if (field == "%")
+        return 0;
+    qsizetype n = 0;
+    for (qsizetype i = 0; i < field.size(); ++i) {
+        if (field[i] != '%') {
+            to[n++] = field[i];
+            continue;
+        }
+        if (i + 2 >= field.size())
+            return -1;
+        const int hi = hexValue(field[i + 1]), lo = hexValue(field[i + 2]);
+        if (hi < 0 || lo < 0)
+            return -1;
+        to[n++] = char(hi * 16 + lo);
+        i += 2;
+    }
+    return n;
 }
 
 void appendLineEnd(QByteArray &out, qsizetype lineStart)
@@ -160,8 +199,8 @@ bool makeFolders(const QByteArray &path)
 
 QByteArray sha256Hex(QByteArrayView data)
 {
-    // OpenSSL's SHA-256 is some three times as fast as Qt's, which matters
-    // when every page of a site is hashed before and after its rewrite.
+    // OpenSSL's SHA-256 is some three times as fast as Qt's (the lock's
+    // name, and the pages of a journal of version 1).
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
     if (EVP_Digest(data.data(), size_t(data.size()), digest, &length, EVP_sha256(), nullptr) != 1)
@@ -209,6 +248,47 @@ QByteArray Journal::folderPathAfter(int folder) const
 QByteArray Journal::backupPath(qsizetype step) const
 {
     return file + ".d/" + QByteArray::number(step);
+}
+
+QList<ByteEdit> JournalStep::edits(QByteArray *bytes) const
+{
+    // <offset> <old bytes> <new bytes>, again and again, blank between.
+    QList<QByteArrayView> fields;
+    for (qsizetype from = 0; from < editRecord.size();) {
+        qsizetype blank = editRecord.indexOf(' ', from);
+        if (blank < 0)
+            blank = editRecord.size();
+        if (blank > from)
+            fields.append(QByteArrayView(editRecord).sliced(from, blank - from));
+        from = blank + 1;
+    }
+    QList<ByteEdit> out;
+    if (fields.size() % 3 != 0)
+        return out;
+    // The bytes of all edits in one array, the edits views into it.
+    qsizetype room = 0;
+    for (qsizetype k = 0; k < fields.size(); ++k)
+        room += k % 3 ? fields[k].size() : 0;
+    bytes->resize(room);
+    char *to = bytes->data();
+    out.reserve(fields.size() / 3);
+    for (qsizetype k = 0; k + 2 < fields.size(); k += 3) {
+        bool ok = false;
+        ByteEdit e;
+        e.offset = fields[k].toLongLong(&ok);
+        const qsizetype original = unescapeInto(to, fields[k + 1]);
+        if (!ok || e.offset < 0 || original <= 0)
+            return {};
+        e.original = QByteArray::fromRawData(to, original);
+        to += original;
+        const qsizetype replacement = unescapeInto(to, fields[k + 2]);
+        if (replacement < 0)
+            return {};
+        e.replacement = QByteArray::fromRawData(to, replacement);
+        to += replacement;
+        out.append(std::move(e));
+    }
+    return out;
 }
 
 const char *stateName(Journal::State s)
@@ -280,7 +360,9 @@ std::optional<Journal> Journal::read(const QByteArray &fileName, QString *error)
             return out;
         }();
         if (lineNo == 1) {
-            if (line.first(star) != kMagic)
+            if (line.first(star) == kMagicVersion1)
+                j.version = 1;
+            else if (line.first(star) != kMagic)
                 return fail(QStringLiteral("not a journal of this program, or of a newer version"));
             continue;
         }
@@ -293,7 +375,7 @@ std::optional<Journal> Journal::read(const QByteArray &fileName, QString *error)
                 *ok = false;
                 return 0;
             }
-            return fields[i].toByteArray().toLongLong(ok);
+            return fields[i].toLongLong(ok);
         };
         auto bytes = [&](qsizetype i, bool *ok) -> QByteArray {
             if (i >= fields.size()) {
@@ -363,6 +445,16 @@ std::optional<Journal> Journal::read(const QByteArray &fileName, QString *error)
             } else {
                 s.digestBefore = fields.size() > 2 ? fields[2].toByteArray() : QByteArray();
                 s.digestAfter = fields.size() > 3 ? fields[3].toByteArray() : QByteArray();
+                if (s.kind != JournalStep::Rewrite || (j.version >= 2 && (fields.size() < 4 || (fields.size() - 4) % 3 != 0)))
+                    return bad();
+                if (j.version >= 2 && fields.size() > 4) {
+                    const QByteArrayView body = line.first(star);
+                    s.editRecord = body.sliced(fields[4].data() - body.data()).toByteArray();
+                    QByteArray check;
+                    ok = ok && s.edits(&check).size() == (fields.size() - 4) / 3;
+                } else {
+                    s.editRecord.clear();
+                }
             }
         } else if (tag == "C") {
             j.cancelled = fields.size() > 2 && fields[2] == "cancelled";
@@ -546,7 +638,7 @@ struct JournalWriter::Private {
             return;
         if (!writeAll(fd, buffer.constData(), buffer.size()) && !writeErrno)
             writeErrno = errno ? errno : EIO;
-        buffer.clear();
+        buffer.resize(0);   // keeps its memory for the next records
     }
 
     void record(QByteArrayView line)
@@ -782,31 +874,65 @@ void JournalWriter::left(int step, bool failed, const QString &reason)
     d->recordStep(line);
 }
 
-bool JournalWriter::beginRewrite(int step, const QByteArray &original, const QByteArray &rewritten, QString *error)
+void JournalWriter::appendRewriteRecord(QByteArray &b, int step, QByteArrayView digestBefore,
+                                        QByteArrayView digestAfter, const QList<ByteEdit> &edits)
 {
-    const QByteArray folder = d->file + ".d";
-    const QByteArray backup = folder + '/' + QByteArray::number(step);
-    auto fail = [&](const QByteArray &what) {
-        if (error)
-            *error = QStringLiteral("cannot keep the original bytes in %1: %2").arg(shownPath(what), sysText(errno));
-        return false;
+    qsizetype size = 100;
+    for (const ByteEdit &e : edits)
+        size += 24 + e.original.size() + e.replacement.size();
+    b.reserve(b.size() + size);
+    const qsizetype start = b.size();
+    char number[24];
+    // Digits of a number that is not negative.
+    auto digits = [&number](qint64 v) {
+        int k = sizeof number;
+        do {
+            number[--k] = char('0' + v % 10);
+            v /= 10;
+        } while (v > 0);
+        return QByteArrayView(number + k, qsizetype(sizeof number) - k);
     };
-    if (::mkdir(folder.constData(), 0700) != 0 && errno != EEXIST)
-        return fail(folder);
-    const int fd = ::open(backup.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return fail(backup);
-    const bool written = writeAll(fd, original.constData(), original.size()) && ::fsync(fd) == 0;
-    ::close(fd);
-    if (!written || !syncFolderOf(backup))
-        return fail(backup);
-    d->record(QByteArray("B " + QByteArray::number(step) + ' ' + sha256Hex(original) + ' ' + sha256Hex(rewritten)));
+    b += "B ";
+    b += digits(step);
+    b += ' ';
+    b += digestBefore;
+    b += ' ';
+    b += digestAfter;
+    for (const ByteEdit &e : edits) {
+        b += ' ';
+        b += digits(e.offset);
+        b += ' ';
+        appendEscaped(b, e.original);
+        b += ' ';
+        appendEscaped(b, e.replacement);
+    }
+    appendLineEnd(b, start);
+}
+
+void JournalWriter::addRecords(QByteArrayView records)
+{
+    d->buffer += records;
+}
+
+bool JournalWriter::sync(QString *error)
+{
     d->flush();
     if (d->writeErrno || ::fsync(d->fd) != 0) {
-        errno = d->writeErrno ? d->writeErrno : errno;
-        return fail(d->file);
+        if (error)
+            *error = QStringLiteral("cannot write the journal %1: %2")
+                         .arg(shownPath(d->file), sysText(d->writeErrno ? d->writeErrno : errno));
+        return false;
     }
     return true;
+}
+
+QByteArray rewriteDigest(QByteArrayView bytes, int version)
+{
+    if (version < 2)
+        return sha256Hex(bytes);
+    XXH128_canonical_t canonical;
+    XXH128_canonicalFromHash(&canonical, XXH3_128bits(bytes.data(), size_t(bytes.size())));
+    return QByteArray(reinterpret_cast<const char *>(canonical.digest), int(sizeof canonical.digest)).toHex();
 }
 
 void JournalWriter::markCancelled()

@@ -9,19 +9,25 @@
 // whole one. Names are kept as their exact bytes: bytes outside printable
 // ASCII, '%' and the blank are written as %XX.
 //
-//   TARNWICK-JOURNAL 1 *crc
+//   TARNWICK-JOURNAL 2 *crc
 //   H <site> <time, ms since the epoch> <tool> <options> *crc   header
 //   F <parent folder no> <name> *crc          folder table (no. 0: the site; its parent "-")
 //   R <folder no> <old name> <new name> <own folder no or -> *crc
 //                                             step: rename in that folder (a folder
 //                                             renamed has its own number too)
-//   W <folder no> <name> *crc                 step: rewrite a file (its original bytes beside the journal)
+//   W <folder no> <name> *crc                 step: rewrite a file
 //   Y <folder no> <name> <old target> <new target> *crc  step: re-point a symbolic link
 //   K <folder no> <name> *crc                 a file that keeps its name below a renamed folder (for redirects)
 //   P <number of steps> *crc                  end of the plan; synced before the first change
 //                                             (R lines after it: renames recorded one
 //                                             at a time as they were made, each with its D)
-//   B <step> <sha-256 before> <sha-256 after> *crc   a rewrite is about to replace the file
+//   B <step> <digest before> <digest after> [<offset> <old bytes> <new bytes>]... *crc
+//                                             a rewrite is about to replace the file: the
+//                                             digests of its bytes before and after, and
+//                                             every edit (offset into the file as it was),
+//                                             which is all undo needs to give it back;
+//                                             digests are XXH3-128, in hex (its
+//                                             canonical form, high half first)
 //   D <step> *crc                             step done
 //   X <step> <status> <reason> *crc           step left or failed
 //   C <time> *crc                             the run ended
@@ -35,6 +41,12 @@
 // now. A journal cut short at its end (a crash while writing) is usable up
 // to its last whole line; a bad line followed by whole lines is damage, and
 // such a journal is refused.
+//
+// Version 1 kept the whole original bytes of each rewritten file in a file
+// beside the journal (<journal>.d/<step>), no edits in its B lines, and
+// SHA-256 digests; such journals are still read and undone.
+
+#include "plan.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -62,6 +74,13 @@ struct JournalStep {
     // What the records say happened.
     enum State : char { NotRecorded, Done, Left, Failed } state = NotRecorded;
     QByteArray digestBefore, digestAfter;   // Rewrite: from the B record (hex), empty without one
+    QByteArray editRecord;     // Rewrite (version 2): the edits of the B record, as written there
+
+    // The edits of a rewrite, read from editRecord (offsets into the file
+    // as it was before); their bytes are views into *bytes. Read when undo
+    // needs them, one page at a time: a large site's journal holds a
+    // million edits.
+    QList<ByteEdit> edits(QByteArray *bytes) const;
     QString reason;            // Left / Failed
 };
 
@@ -74,6 +93,7 @@ struct JournalFolder {
 class Journal {
 public:
     QByteArray file;           // the journal's own path
+    int version = 2;           // of its format (1: rewritten files kept whole beside it)
     QByteArray site;           // the site folder (absolute host path)
     QDateTime time;            // when the run started
     QByteArray tool;           // "tarnwick-site", "tarnwick"
@@ -95,7 +115,7 @@ public:
     QByteArray folderPath(int folder) const;
     // (after: with the folder renames the records say were done)
     QByteArray folderPathAfter(int folder) const;
-    // Where the original bytes of a rewritten file are kept.
+    // Where a journal of version 1 kept the original bytes of a rewritten file.
     QByteArray backupPath(qsizetype step) const;
 
     // Reads a journal. nullopt with *error (one line) when it cannot be read
@@ -169,9 +189,16 @@ public:
     // Records; cheap (batched, synced at the end or every few thousand).
     void done(int step);
     void left(int step, bool failed, const QString &reason);
-    // A rewrite: keeps `original` beside the journal (synced), then records
-    // the digests (synced) before the file is replaced.
-    bool beginRewrite(int step, const QByteArray &original, const QByteArray &rewritten, QString *error);
+    // The record of a rewrite about to be made (its B line), appended to
+    // `out` on any thread: the digests (rewriteDigest) of the file before
+    // and after and its edits. Added with addRecords(); written by the next
+    // sync(), which must come before the file is replaced.
+    static void appendRewriteRecord(QByteArray &out, int step, QByteArrayView digestBefore, QByteArrayView digestAfter,
+                                    const QList<ByteEdit> &edits);
+    // Whole records made by appendRewriteRecord().
+    void addRecords(QByteArrayView records);
+    // Writes and syncs every record so far.
+    bool sync(QString *error);
     // The run was stopped by its user: the end line says so.
     void markCancelled();
     // Writes the end line and syncs. Returns false when the journal could
@@ -190,6 +217,15 @@ private:
 
 // Marks a journal undone (appends and syncs a U line).
 bool markUndone(const QByteArray &journalFile, QString *error);
+
+// The digest of a rewritten file's bytes as the B record of a journal of
+// `version` keeps it, in hex: XXH3-128 (SHA-256 in version 1). The digests
+// tell whether a page is still the one apply wrote (or the one it read),
+// against accidents, not against someone who can write the site anyway;
+// XXH3 reads some ten times as fast as the cryptographic digests, which
+// matters when every page of a site is hashed twice. Safe to call from any
+// thread.
+QByteArray rewriteDigest(QByteArrayView bytes, int version = 2);
 
 // Line checksum (CRC-32, the one of zlib and PNG).
 quint32 crc32(QByteArrayView data, quint32 crc = 0);

@@ -19,6 +19,7 @@
 #include <thread>
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -59,7 +60,7 @@ SiteIndex indexOf(const Plan &plan)
 // What one page gives the plan.
 struct PageOutcome {
     FileEdit edit;               // no edits: nothing to rewrite
-    QList<Problem> problems;
+    PageFindings findings;       // no findings: nothing to report
     qint64 links = 0;
     bool unreadable = false;
 };
@@ -69,16 +70,19 @@ QString linkCountText(qsizetype n)
     return n == 1 ? QStringLiteral("1 link") : QStringLiteral("%1 links").arg(n);
 }
 
+// What one thread keeps from page to page: the buffer of the page's bytes
+// and the folder it has open (pages come folder by folder).
+struct ReaderState {
+    QByteArray buffer;
+    fsutil::Fd folder;
+    std::uint32_t folderEntry = Tree::NoParent;
+};
+
 // Reads a page whole into `buffer` (reused from page to page), never
 // through a symbolic link. 0 or an errno value.
-int readPage(int rootFd, const QByteArray &path, QByteArray &buffer, struct stat &st)
+int readPage(int folderFd, const char *name, QByteArray &buffer, struct stat &st)
 {
-    const qsizetype slash = path.lastIndexOf('/');
-    fsutil::Fd folder(fsutil::openFolderAt(rootFd, slash < 0 ? QByteArrayView() : QByteArrayView(path).first(slash)));
-    if (!folder.valid())
-        return errno;
-    const QByteArray name = slash < 0 ? path : path.mid(slash + 1);
-    fsutil::Fd fd(::openat(folder.get(), name.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY));
+    fsutil::Fd fd(::openat(folderFd, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY));
     if (!fd.valid())
         return errno;
     if (::fstat(fd.get(), &st) != 0)
@@ -102,6 +106,15 @@ int readPage(int rootFd, const QByteArray &path, QByteArray &buffer, struct stat
     return 0;
 }
 
+// Appends to `text` (sized beforehand: no allocation) at `at`.
+std::uint32_t appendText(QByteArray &text, qsizetype &at, QByteArrayView bytes)
+{
+    const auto start = std::uint32_t(at);
+    std::memcpy(text.data() + at, bytes.data(), size_t(bytes.size()));
+    at += bytes.size();
+    return start;
+}
+
 class PageReader
 {
 public:
@@ -110,49 +123,78 @@ public:
     {
     }
 
-    void read(std::uint32_t entry, QByteArray &buffer, PageOutcome &out) const
+    void read(std::uint32_t entry, ReaderState &state, PageOutcome &out) const
     {
-        const QByteArray path = m_plan.tree.path(entry);
+        const Tree &tree = m_plan.tree;
+        const QByteArray path = tree.path(entry);
+        const std::uint32_t parent = tree.entry(entry).parent;
+        int e = 0;
+        if (state.folderEntry != parent) {
+            state.folder = fsutil::Fd();
+            const int fd = fsutil::openFolderAt(m_rootFd, QByteArrayView(path).first(std::max<qsizetype>(0, path.lastIndexOf('/'))));
+            e = fd < 0 ? errno : 0;
+            state.folder = fsutil::Fd(fd);
+            state.folderEntry = fd < 0 ? Tree::NoParent : parent;
+        }
+        QByteArray &buffer = state.buffer;
         struct stat st;
-        if (const int e = readPage(m_rootFd, path, buffer, st)) {
+        if (!e)
+            e = readPage(state.folder.get(), tree.name(entry).constData(), buffer, st);
+        if (e) {
             out.unreadable = true;
-            Problem p;
-            p.op = Op::Unreadable;
-            p.path = path;
-            p.reason = QStringLiteral("cannot read its links: ") + fsutil::errnoText(e);
-            out.problems.append(p);
+            out.findings.path = path;
+            PageFindings::Finding f;
+            f.op = Op::Unreadable;
+            out.findings.text = (QStringLiteral("cannot read its links: ") + fsutil::errnoText(e)).toUtf8();
+            f.detailLength = std::uint32_t(out.findings.text.size());
+            out.findings.findings.push_back(f);
             return;
         }
         links::PageLinks found;
-        links::examinePage(m_index, int(entry), buffer, links::isStyleSheetName(m_plan.tree.nameView(entry)), found,
-                           m_options.keepEdits);
+        links::examinePage(m_index, int(entry), buffer, links::isStyleSheetName(tree.nameView(entry)), found,
+                           m_options.keepEdits, m_options.reportCaseDiffers);
         out.links = found.links;
 
-        out.problems.reserve(qsizetype(found.reports.size()));
+        PageFindings &findings = out.findings;
+        const auto reported = [this](const links::LinkReport &r) {
+            return (r.kind != links::LinkReport::Rewrite && r.kind != links::LinkReport::CaseOnly)
+                || (r.brokenNow && m_options.reportCaseDiffers);
+        };
+        qsizetype textSize = 0;
+        for (const links::LinkReport &r : found.reports)
+            textSize += reported(r) ? r.written.size() + r.candidates.size() : 0;
+        findings.text.resize(textSize);
+        qsizetype at = 0;
         for (const links::LinkReport &r : found.reports) {
-            Problem p;
-            p.path = path;
-            p.line = r.line;
-            p.other = r.written;
+            if (!reported(r))
+                continue;
+            PageFindings::Finding f;
             switch (r.kind) {
             case links::LinkReport::Rewrite:
             case links::LinkReport::CaseOnly:
-                if (!r.brokenNow || !m_options.reportCaseDiffers)
-                    continue;
-                p.op = Op::CaseDiffers;
-                p.reason = caseDiffersReason();
+                f.op = Op::CaseDiffers;
                 break;
             case links::LinkReport::Dangling:
-                p.op = Op::Dangling;
-                p.reason = danglingReason();
+                f.op = Op::Dangling;
                 break;
             case links::LinkReport::Ambiguous:
-                p.op = Op::Ambiguous;
-                p.reason = QStringLiteral("it matches %1").arg(QString::fromUtf8(r.candidates));
+                f.op = Op::Ambiguous;
+                f.detail = appendText(findings.text, at, r.candidates);
+                f.detailLength = std::uint32_t(r.candidates.size());
                 break;
             }
-            out.problems.append(std::move(p));
+            if (findings.findings.empty()) {
+                findings.path = path;
+                findings.findings.reserve(found.reports.size());
+            }
+            f.line = std::uint32_t(r.line);
+            f.written = appendText(findings.text, at, r.written);
+            f.writtenLength = std::uint32_t(r.written.size());
+            findings.findings.push_back(f);
         }
+        findings.text.resize(at);
+        if (findings.findings.empty())
+            findings.text = QByteArray();
         if (found.rewrites == 0)
             return;
         out.edit.path = path;
@@ -163,28 +205,54 @@ public:
             return;
         // Edits a few bytes apart (the names of one link) are kept as one:
         // the bytes between them are the page's own, so the result is the
-        // same and the plan holds fewer pieces.
+        // same and the plan holds fewer pieces. The bytes of all pieces,
+        // old and new, go into one array of the page's edit; the pieces
+        // are views into it.
         const QByteArrayView bytes(buffer);
-        ByteEdit cur;
-        qint64 curEnd = -1;
-        for (const links::PageEdit &e : found.edits) {
-            if (curEnd >= 0 && e.offset - curEnd <= 8) {
-                cur.replacement += bytes.sliced(curEnd, e.offset - curEnd);
-                cur.replacement += e.bytes;
-                curEnd = e.offset + e.length;
-                continue;
+        const std::vector<links::PageEdit> &edits = found.edits;
+        struct Piece {
+            size_t first, last;
+            qsizetype originalSize, replacementSize;
+        };
+        std::vector<Piece> pieces;
+        qsizetype total = 0;
+        for (size_t first = 0; first < edits.size();) {
+            size_t last = first;
+            qsizetype size = edits[first].newLength;
+            while (last + 1 < edits.size()
+                   && edits[last + 1].offset - (edits[last].offset + edits[last].length) <= 8) {
+                size += edits[last + 1].offset - (edits[last].offset + edits[last].length) + edits[last + 1].newLength;
+                ++last;
             }
-            if (curEnd >= 0) {
-                cur.original = bytes.sliced(cur.offset, curEnd - cur.offset).toByteArray();
-                out.edit.edits.append(std::move(cur));
-                cur = ByteEdit();
-            }
-            cur.offset = e.offset;
-            cur.replacement = e.bytes;
-            curEnd = e.offset + e.length;
+            const qsizetype originalSize = edits[last].offset + edits[last].length - edits[first].offset;
+            pieces.push_back({first, last, originalSize, size});
+            total += originalSize + size;
+            first = last + 1;
         }
-        cur.original = bytes.sliced(cur.offset, curEnd - cur.offset).toByteArray();
-        out.edit.edits.append(std::move(cur));
+        QByteArray &arena = out.edit.editBytes;
+        arena.resize(total);
+        char *to = arena.data();
+        out.edit.edits.reserve(qsizetype(pieces.size()));
+        for (const Piece &p : pieces) {
+            ByteEdit piece;
+            piece.offset = edits[p.first].offset;
+            std::memcpy(to, bytes.data() + piece.offset, size_t(p.originalSize));
+            piece.original = QByteArray::fromRawData(to, p.originalSize);
+            to += p.originalSize;
+            char *replacement = to;
+            for (size_t k = p.first; k <= p.last; ++k) {
+                if (k > p.first) {
+                    const qsizetype gapFrom = edits[k - 1].offset + edits[k - 1].length;
+                    std::memcpy(to, bytes.data() + gapFrom, size_t(edits[k].offset - gapFrom));
+                    to += edits[k].offset - gapFrom;
+                }
+                const QByteArrayView now = found.newBytes(edits[k]);
+                std::memcpy(to, now.data(), size_t(now.size()));
+                to += now.size();
+            }
+            piece.replacement = QByteArray::fromRawData(replacement, p.replacementSize);
+            out.edit.edits.append(std::move(piece));
+        }
     }
 
 private:
@@ -192,18 +260,6 @@ private:
     const SiteIndex &m_index;
     const LinkOptions &m_options;
     int m_rootFd;
-
-    // One text shared by every finding of its kind.
-    static const QString &caseDiffersReason()
-    {
-        static const QString text = QStringLiteral("its case differs from its target's (broken on a case-sensitive server)");
-        return text;
-    }
-    static const QString &danglingReason()
-    {
-        static const QString text = QStringLiteral("leads to nothing");
-        return text;
-    }
 };
 
 // The target of a relative symbolic link, each name that names an entry
@@ -287,21 +343,40 @@ LinkCounts planLinks(Plan &plan, const LinkOptions &options, const Callbacks &ca
     // Every thread takes the next page; the outcomes land in their page's
     // place. The calling thread reads pages too and reports progress.
     std::vector<PageOutcome> outcomes(pages.size());
+    std::vector<std::atomic<bool>> read(pages.size());   // the outcome is there
+    size_t given = 0;   // pages whose findings went to options.findings
+    // The findings of the pages read so far, in order (calling thread only).
+    auto giveFindings = [&] {
+        if (!options.findings)
+            return;
+        for (; given < pages.size() && read[given].load(std::memory_order_acquire); ++given) {
+            PageFindings &f = outcomes[given].findings;
+            if (f.findings.empty())
+                continue;
+            counts.findingsGiven += qint64(f.findings.size());
+            options.findings(f);
+            f = PageFindings();
+        }
+    };
     std::atomic<size_t> next{0};
     std::atomic<qint64> done{0};
     const PageReader reader(plan, index, options, rootFd.get());
-    auto work = [&](bool reporting) {
-        QByteArray buffer;
+    auto work = [&](bool calling) {
+        ReaderState state;
         for (;;) {
             if (callbacks.cancelled())
                 return;
             const size_t k = next.fetch_add(1, std::memory_order_relaxed);
             if (k >= pages.size())
                 return;
-            reader.read(pages[k], buffer, outcomes[k]);
+            reader.read(pages[k], state, outcomes[k]);
+            read[k].store(true, std::memory_order_release);
             const qint64 n = done.fetch_add(1, std::memory_order_relaxed) + 1;
-            if (reporting && callbacks.progress && (n & 63) == 0)
-                callbacks.progress(n, qint64(pages.size()));
+            if (calling) {
+                if (callbacks.progress && (n & 63) == 0)
+                    callbacks.progress(n, qint64(pages.size()));
+                giveFindings();
+            }
         }
     };
     int threads = options.threads > 0 ? options.threads : QThread::idealThreadCount();
@@ -312,25 +387,25 @@ LinkCounts planLinks(Plan &plan, const LinkOptions &options, const Callbacks &ca
     work(true);
     for (std::thread &t : helpers)
         t.join();
+    giveFindings();
     if (callbacks.progress)
         callbacks.progress(done.load(), qint64(pages.size()));
 
-    qsizetype problems = plan.problems.size();
+    qsizetype withFindings = 0;
     qsizetype edits = plan.fileEdits.size();
     for (const PageOutcome &o : outcomes) {
-        problems += o.problems.size();
+        withFindings += o.findings.findings.empty() ? 0 : 1;
         edits += o.edit.path.isEmpty() ? 0 : 1;
     }
-    plan.problems.reserve(problems);
+    plan.linkFindings.reserve(plan.linkFindings.size() + size_t(withFindings));
     plan.fileEdits.reserve(edits);
     for (PageOutcome &o : outcomes) {
         ++counts.pages;
         counts.links += o.links;
         if (o.unreadable)
             ++counts.unreadable;
-        for (Problem &p : o.problems)
-            plan.problems.append(std::move(p));
-        o.problems = {};
+        if (!o.findings.findings.empty())
+            plan.linkFindings.push_back(std::move(o.findings));
         if (!o.edit.path.isEmpty())
             plan.fileEdits.append(std::move(o.edit));
     }

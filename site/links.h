@@ -8,9 +8,12 @@
 
 #include "report.h"
 
+#include <functional>
+
 namespace tw::site {
 
 class Plan;
+struct PageFindings;
 
 struct LinkOptions {
     // Report each link whose case differs from its target's now (broken on
@@ -22,12 +25,18 @@ struct LinkOptions {
     bool keepEdits = true;
     // Threads that read pages; 0 for one per core.
     int threads = 0;
+    // When set, called on the calling thread with the findings of each page
+    // that has some, in the tree's order, as soon as that page and every
+    // one before it is read (other threads read on meanwhile): a caller
+    // that shows findings as they come. They are then not kept in the plan.
+    std::function<void(const PageFindings &)> findings;
 };
 
 struct LinkCounts {
     qint64 pages = 0;       // pages and style sheets read
     qint64 links = 0;       // links found in them
     qint64 unreadable = 0;  // pages that could not be read (each a problem of the plan)
+    qint64 findingsGiven = 0;   // findings given to LinkOptions::findings
 };
 
 // Adds the link edits, re-pointed symbolic links and link findings to

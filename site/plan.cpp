@@ -105,27 +105,116 @@ qsizetype Plan::leftCount() const
         if (p.op == Op::Clash || p.op == Op::Undecodable || p.op == Op::Unreadable)
             ++n;
     }
+    for (const PageFindings &page : linkFindings) {
+        for (const PageFindings::Finding &f : page.findings)
+            n += f.op == Op::Unreadable ? 1 : 0;
+    }
     return n;
+}
+
+qsizetype Plan::problemCount() const
+{
+    qsizetype n = problems.size();
+    for (const PageFindings &page : linkFindings)
+        n += qsizetype(page.findings.size());
+    return n;
+}
+
+QList<Problem> Plan::allProblems() const
+{
+    QList<Problem> out = problems;
+    out.reserve(problemCount());
+    for (const PageFindings &page : linkFindings) {
+        for (const PageFindings::Finding &f : page.findings)
+            out.append(page.problem(f));
+    }
+    return out;
 }
 
 namespace {
 
+// One text shared by every finding of its kind.
+const QString &caseDiffersReason()
+{
+    static const QString text = QStringLiteral("its case differs from its target's (broken on a case-sensitive server)");
+    return text;
+}
+
+const QString &danglingReason()
+{
+    static const QString text = QStringLiteral("leads to nothing");
+    return text;
+}
+
+// A finding's reason, and the link it is about, into `reason` and `other`
+// (whose buffers are used again when nobody else holds them).
+void describe(const PageFindings &page, const PageFindings::Finding &f, QString &reason, QByteArray &other)
+{
+    const QByteArrayView detail(page.text.constData() + f.detail, f.detailLength);
+    switch (f.op) {
+    case Op::CaseDiffers: reason = caseDiffersReason(); break;
+    case Op::Dangling: reason = danglingReason(); break;
+    case Op::Ambiguous: reason = QStringLiteral("it matches ") + QString::fromUtf8(detail); break;
+    default: reason = QString::fromUtf8(detail); break;
+    }
+    other.resize(f.writtenLength);
+    std::memcpy(other.data(), page.text.constData() + f.written, f.writtenLength);
+}
+
+bool isFinding(Op op)
+{
+    return op == Op::Dangling || op == Op::Ambiguous || op == Op::CaseDiffers;
+}
+
 } // namespace
 
-void Plan::report(const Callbacks &callbacks) const
+Problem PageFindings::problem(const Finding &f) const
+{
+    Problem p;
+    p.op = f.op;
+    p.path = path;
+    describe(*this, f, p.reason, p.other);
+    p.line = f.line;
+    return p;
+}
+
+Outcome Plan::outcomeOf(const Problem &p)
+{
+    Outcome o;
+    o.op = p.op;
+    o.status = isFinding(p.op) ? Status::Finding : Status::Left;
+    o.from = p.path;
+    o.to = p.other;
+    o.reason = p.reason;
+    o.line = p.line;
+    return o;
+}
+
+void Plan::reportFindings(const PageFindings &page, const Callbacks &callbacks)
 {
     if (!callbacks.outcome)
         return;
-    for (const Problem &p : problems) {
-        Outcome o;
-        o.op = p.op;
-        o.status = (p.op == Op::Dangling || p.op == Op::Ambiguous || p.op == Op::CaseDiffers) ? Status::Finding
-                                                                                               : Status::Left;
-        o.from = p.path;
-        o.to = p.other;
-        o.reason = p.reason;
-        o.line = p.line;
+    // One outcome object for all findings of the page, its buffers used again.
+    Outcome o;
+    o.from = page.path;
+    for (const PageFindings::Finding &f : page.findings) {
+        o.op = f.op;
+        o.status = isFinding(f.op) ? Status::Finding : Status::Left;
+        o.line = f.line;
+        describe(page, f, o.reason, o.to);
         callbacks.outcome(o);
+    }
+}
+
+void Plan::report(const Callbacks &callbacks, bool withProblems) const
+{
+    if (!callbacks.outcome)
+        return;
+    if (withProblems) {
+        for (const Problem &p : problems)
+            callbacks.outcome(outcomeOf(p));
+        for (const PageFindings &page : linkFindings)
+            reportFindings(page, callbacks);
     }
     for (const FileEdit &e : fileEdits) {
         Outcome o;

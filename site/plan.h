@@ -53,13 +53,18 @@ struct ByteEdit {
 // Every edit of one file (a page or a style sheet), in increasing offset
 // order, ranges not overlapping. The file is written anew beside itself,
 // synced and renamed over the old one, keeping its permissions; the
-// journal keeps the original bytes so that undo gives the file back.
+// journal keeps the edits (and digests of the file before and after) so
+// that undo gives the file back.
 struct FileEdit {
     QByteArray path;           // relative to the site, as the scan read it
     qint64 size = -1;          // the file's size when planned (-1: not checked)
     qint64 mtimeNs = -1;       // its modification time, ns since the epoch (-1: not checked)
     QList<ByteEdit> edits;
     QString reason;            // e.g. "3 links"
+    // The bytes of the edits that planLinks makes: their `original` and
+    // `replacement` are views into it (no allocation per link), valid as
+    // long as this FileEdit or a copy of it lives.
+    QByteArray editBytes;
 };
 
 // A symbolic link inside the site whose target names a renamed entry.
@@ -78,6 +83,26 @@ struct Problem {
     qint64 line = 0;           // links: line in the page
 };
 
+// The link findings of one page (dangling, ambiguous, case differs; or
+// the page could not be read), kept compact: a site can hold hundreds of
+// thousands of them. Each is reported as a Problem of the page.
+struct PageFindings {
+    struct Finding {
+        Op op = Op::Dangling;      // Dangling, Ambiguous, CaseDiffers or Unreadable
+        std::uint32_t line = 0;    // in the page (0: none)
+        std::uint32_t written = 0; // the link as written: bytes of `text`
+        std::uint32_t writtenLength = 0;
+        std::uint32_t detail = 0;  // Ambiguous: the names it matches; Unreadable: why
+        std::uint32_t detailLength = 0;
+    };
+    QByteArray path;               // the page, relative to the site
+    QByteArray text;               // the bytes the findings point into
+    std::vector<Finding> findings; // in page order
+
+    // The finding as a Problem (its `other` copied out of `text`).
+    Problem problem(const Finding &f) const;
+};
+
 class Plan {
 public:
     Tree tree;
@@ -86,7 +111,12 @@ public:
     std::vector<RenameGroup> groups;
     QList<FileEdit> fileEdits;      // filled by the link rewriter; empty without --links
     QList<Relink> relinks;          // likewise
-    QList<Problem> problems;
+    QList<Problem> problems;        // problems of the names (and of the site's folder)
+    std::vector<PageFindings> linkFindings;   // filled by the link reader, in the tree's order
+
+    // Every problem: `problems`, then the link findings page by page.
+    qsizetype problemCount() const;
+    QList<Problem> allProblems() const;
 
     QByteArray newName(const Rename &r) const;
     QByteArrayView newNameView(const Rename &r) const;
@@ -99,13 +129,20 @@ public:
     const Rename *renameOf(qsizetype entry) const;
 
     qsizetype changeCount() const { return qsizetype(renames.size()) + fileEdits.size() + relinks.size(); }
-    // Problems that leave an entry unchanged (not link findings).
+    // Problems that leave an entry unchanged (not link findings; pages
+    // that could not be read count).
     qsizetype leftCount() const;
 
     // Reports every planned change (status Planned) and every problem
     // (status Left, or Finding for dangling and ambiguous links), in the
-    // order apply would carry them out, problems first.
-    void report(const Callbacks &callbacks) const;
+    // order apply would carry them out, problems first. Without
+    // `withProblems` only the changes.
+    void report(const Callbacks &callbacks, bool withProblems = true) const;
+
+    // One problem as reported (status Left, or Finding for link findings).
+    static Outcome outcomeOf(const Problem &p);
+    // Each finding of one page as reported, to `callbacks`.
+    static void reportFindings(const PageFindings &page, const Callbacks &callbacks);
 
     // Used by makePlan.
     std::uint32_t addName(QByteArrayView name);

@@ -3,7 +3,6 @@
 #include "fsutil.h"
 #include "journal.h"
 
-#include <QCryptographicHash>
 #include <QFile>
 
 #include <cerrno>
@@ -16,6 +15,30 @@ namespace tw::site {
 using namespace fsutil;
 
 namespace {
+
+// `now` (a file as a rewrite left it) with every edit taken back; a null
+// array when the edits do not fit it.
+QByteArray reversed(QByteArrayView now, const QList<ByteEdit> &edits)
+{
+    QByteArray out;
+    out.reserve(now.size());
+    qint64 at = 0;      // in `now`
+    qint64 shift = 0;   // how far the rewrite moved the bytes so far
+    qint64 last = 0;    // end of the previous edit, in the bytes before
+    for (const ByteEdit &e : edits) {
+        const qint64 place = e.offset + shift;
+        if (e.offset < last || place < at || place + e.replacement.size() > now.size()
+            || now.sliced(place, e.replacement.size()) != e.replacement)
+            return QByteArray();
+        out += now.sliced(at, place - at);
+        out += e.original;
+        at = place + e.replacement.size();
+        shift += e.replacement.size() - e.original.size();
+        last = e.offset + e.original.size();
+    }
+    out += now.sliced(at);
+    return out;
+}
 
 struct Undoer {
     const Journal &j;
@@ -202,7 +225,7 @@ struct Undoer {
                 outcome(Op::Edit, Status::Left, path, path, QStringLiteral("the file is gone: ") + errnoText(errno));
                 continue;
             }
-            const QByteArray digest = QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
+            const QByteArray digest = rewriteDigest(bytes, j.version);
             if (digest == s.digestBefore) {
                 ++result.notDone;
                 continue;
@@ -212,15 +235,21 @@ struct Undoer {
                 outcome(Op::Edit, Status::Left, path, path, QStringLiteral("the file changed since it was rewritten"));
                 continue;
             }
-            QFile backup(QFile::decodeName(j.backupPath(i)));
             QByteArray original;
-            if (backup.open(QIODevice::ReadOnly))
-                original = backup.readAll();
-            if (!backup.isOpen()
-                || QCryptographicHash::hash(original, QCryptographicHash::Sha256).toHex() != s.digestBefore) {
+            if (j.version >= 2) {
+                // Each edit taken back, at its place in the rewritten bytes.
+                QByteArray editBytes;
+                original = reversed(bytes, s.edits(&editBytes));
+            } else {
+                QFile backup(QFile::decodeName(j.backupPath(i)));
+                if (backup.open(QIODevice::ReadOnly))
+                    original = backup.readAll();
+            }
+            if (original.isNull() || rewriteDigest(original, j.version) != s.digestBefore) {
                 ++result.failed;
                 outcome(Op::Edit, Status::Failed, path, path,
-                        QStringLiteral("the original bytes kept beside the journal are missing or damaged"));
+                        j.version >= 2 ? QStringLiteral("the edits kept in the journal do not give back its bytes")
+                                       : QStringLiteral("the original bytes kept beside the journal are missing or damaged"));
                 continue;
             }
             if (const int e = replaceFileAt(fd.get(), s.name, original, st)) {

@@ -476,7 +476,7 @@ void SiteWindow::finishJob()
             for (const site::FileEdit &e : m_plan->fileEdits)
                 links += e.edits.size();
             const qint64 renames = qint64(m_plan->renames.size());
-            const qint64 problems = m_plan->problems.size();
+            const qint64 problems = m_plan->problemCount();
             QString text = renames == 1 ? tr("1 rename") : tr("%1 renames").arg(number(renames));
             text += tr(", %1 link fixes in %2 pages").arg(number(links), number(m_plan->fileEdits.size()));
             text += problems == 1 ? tr(", 1 problem") : tr(", %1 problems").arg(number(problems));

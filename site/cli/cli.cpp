@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -77,7 +78,8 @@ FILE *out = stdout;
 
 void put(QByteArrayView bytes)
 {
-    std::fwrite(bytes.data(), 1, size_t(bytes.size()), out);
+    // Only the main thread writes: no lock per line.
+    fwrite_unlocked(bytes.data(), 1, size_t(bytes.size()), out);
 }
 
 void errLine(const QString &text)
@@ -101,21 +103,71 @@ QByteArray grouped(qint64 n)
     return n < 0 ? '-' + outText : outText;
 }
 
-// Appends a path for showing (see shownBytes), without a copy when it is
-// plain.
-void appendShown(QByteArray &o, QByteArrayView raw)
-{
-    for (const char ch : raw) {
-        const auto c = static_cast<unsigned char>(ch);
-        if (c < 0x20 || c >= 0x7F || c == '\\') {
-            o += shownBytes(raw);
-            return;
-        }
+// A line being made: appending is a copy into its buffer, nothing more
+// (hundreds of thousands of lines pass through one).
+struct LineBuffer {
+    std::string bytes;
+
+    LineBuffer &operator+=(QByteArrayView b)
+    {
+        bytes.append(b.data(), size_t(b.size()));
+        return *this;
     }
-    o += raw;
+    LineBuffer &operator+=(const QByteArray &b) { return *this += QByteArrayView(b); }
+    LineBuffer &operator+=(const char *text)
+    {
+        bytes.append(text);
+        return *this;
+    }
+    LineBuffer &operator+=(char c)
+    {
+        bytes.push_back(c);
+        return *this;
+    }
+    void append(const char *p, qsizetype n) { bytes.append(p, size_t(n)); }
+};
+
+// Whether a path is shown as it is: printable ASCII without a backslash.
+// Eight bytes at a time.
+bool plainPath(QByteArrayView raw)
+{
+    constexpr quint64 ones = 0x0101010101010101ull;
+    constexpr quint64 high = 0x8080808080808080ull;
+    const char *p = raw.data();
+    qsizetype n = raw.size();
+    for (; n >= 8; p += 8, n -= 8) {
+        quint64 v;
+        std::memcpy(&v, p, 8);
+        // High bit of a byte set where it is below 0x20, at or above 0x7F
+        // (0x7F itself: +1 carries into the high bit), or a backslash.
+        const quint64 below = (v - ones * 0x20) & ~v;
+        const quint64 above = (v + ones) | v;
+        const quint64 backslash = ~(v ^ (ones * '\\'));
+        const quint64 isBackslash = ((backslash & ~high) + ones) & backslash;
+        if ((below | above | isBackslash) & high)
+            return false;
+    }
+    for (; n > 0; ++p, --n) {
+        const auto c = static_cast<unsigned char>(*p);
+        if (c < 0x20 || c >= 0x7F || c == '\\')
+            return false;
+    }
+    return true;
 }
 
-void appendJsonString(QByteArray &o, QByteArrayView s)
+// Appends a path for showing (see shownBytes), without a copy when it is
+// plain.
+template <typename Buffer>
+void appendShown(Buffer &o, QByteArrayView raw)
+{
+    if (plainPath(raw))
+        o += raw;
+    else
+        o += shownBytes(raw);
+}
+
+template <typename Buffer>
+void appendJsonString(Buffer &o, QByteArrayView s)
 {
     static const char hex[] = "0123456789abcdef";
     o += '"';
@@ -187,7 +239,36 @@ struct Printer {
     bool undoing = false;   // "restored" rather than "renamed"
     Progress *progress = nullptr;
     bool stdoutIsTerminal = ::isatty(1);
-    QByteArray line;
+    LineBuffer line;
+    QByteArray lastFrom;   // the last `from`, and whether it is shown as it is
+    bool lastFromPlain = false;
+    // The last reason as UTF-8: findings of one kind share one text.
+    QString lastReason;
+    QByteArray lastReasonUtf8;
+
+    const QByteArray &reasonUtf8(const QString &reason)
+    {
+        if (reason.constData() != lastReason.constData() || reason.size() != lastReason.size()) {
+            lastReason = reason;
+            lastReasonUtf8 = reason.toUtf8();
+        }
+        return lastReasonUtf8;
+    }
+
+    static void appendNumber(LineBuffer &o, qint64 n)
+    {
+        char digits[24];
+        int k = sizeof digits;
+        const bool negative = n < 0;
+        quint64 v = negative ? quint64(0) - quint64(n) : quint64(n);
+        do {
+            digits[--k] = char('0' + v % 10);
+            v /= 10;
+        } while (v);
+        if (negative)
+            digits[--k] = '-';
+        o.append(digits + k, qsizetype(sizeof digits) - k);
+    }
 
     static const char *word(const Outcome &o, bool undoing)
     {
@@ -212,7 +293,7 @@ struct Printer {
     {
         if (progress && progress->shown() && stdoutIsTerminal)
             progress->clear();
-        line.resize(0);   // keeps the buffer
+        line.bytes.clear();   // keeps the buffer
         if (json) {
             line += "{\"op\":\"";
             line += opName(o.op);
@@ -229,19 +310,27 @@ struct Printer {
             if (o.reason.isEmpty())
                 line += "\"\"";
             else
-                appendJsonString(line, o.reason.toUtf8());
+                appendJsonString(line, reasonUtf8(o.reason));
             if (o.line > 0) {
                 line += ",\"line\":";
-                line += QByteArray::number(o.line);
+                appendNumber(line, o.line);
             }
             line += "}\n";
         } else {
             line += word(o, undoing);
             line += ' ';
-            appendShown(line, o.from);
+            // Findings come many to a page: the page's path is looked at once.
+            if (o.from.constData() != lastFrom.constData() || o.from.size() != lastFrom.size()) {
+                lastFrom = o.from;
+                lastFromPlain = plainPath(o.from);
+            }
+            if (lastFromPlain)
+                line += QByteArrayView(o.from);
+            else
+                line += shownBytes(o.from);
             if (o.line > 0) {
                 line += ':';
-                line += QByteArray::number(o.line);
+                appendNumber(line, o.line);
             }
             // A clash names its wanted name in the reason; an edit stays put.
             if (!o.to.isEmpty() && o.op != Op::Edit && o.op != Op::Clash) {
@@ -250,11 +339,11 @@ struct Printer {
             }
             if (!o.reason.isEmpty()) {
                 line += ": ";
-                line += o.reason.toUtf8();
+                line += reasonUtf8(o.reason);
             }
             line += '\n';
         }
-        put(line);
+        put(QByteArrayView(line.bytes.data(), qsizetype(line.bytes.size())));
     }
 };
 
@@ -381,7 +470,13 @@ int checkOrApply(Context &c, bool applying)
         }
     }
 
-    Plan plan;
+    // The plan lives as long as the process (reachable from here): a large
+    // site's plan is a million small pieces, and handing them back one by
+    // one would only delay the exit.
+    static Plan *kept = nullptr;
+    delete kept;
+    kept = new Plan;
+    Plan &plan = *kept;
     {
         Progress progress("reading");
         Callbacks cb;
@@ -394,6 +489,20 @@ int checkOrApply(Context &c, bool applying)
         }
         plan = makePlan(std::move(*scanned.tree), planOptions);
     }
+    Printer printer;
+    printer.json = c.json;
+    Callbacks show;
+    show.outcome = [&](const Outcome &o) { printer.print(o); };
+
+    // check prints the problems of the names first, then each page's link
+    // findings as soon as it is read (while other pages are being read),
+    // then the changes.
+    qsizetype problemsShown = 0;
+    if (!applying) {
+        for (; problemsShown < plan.problems.size(); ++problemsShown)
+            printer.print(Plan::outcomeOf(plan.problems[problemsShown]));
+    }
+    LinkCounts linkCounts;
     if (c.parser.isSet(QStringLiteral("links"))) {
         Progress progress("reading pages");
         Callbacks cb;
@@ -401,19 +510,24 @@ int checkOrApply(Context &c, bool applying)
         LinkOptions linkOptions;
         linkOptions.reportCaseDiffers = !applying;   // apply fixes them with their page's edit
         linkOptions.keepEdits = applying;
-        planLinks(plan, linkOptions, cb);
+        if (!applying) {
+            printer.progress = &progress;
+            linkOptions.findings = [&](const PageFindings &page) { Plan::reportFindings(page, show); };
+        }
+        linkCounts = planLinks(plan, linkOptions, cb);
+        printer.progress = nullptr;
     }
 
-    Printer printer;
-    printer.json = c.json;
-    Callbacks show;
-    show.outcome = [&](const Outcome &o) { printer.print(o); };
-
     if (!applying) {
-        plan.report(show);
-        const qint64 findings = plan.problems.size() - plan.leftCount();
-        summary(c.json, "check", "planned", plan.changeCount(), plan.leftCount(), 0, double(clock.elapsed()) / 1000.0);
-        return plan.changeCount() == 0 && plan.leftCount() == 0 && findings == 0 ? 0 : 1;
+        for (; problemsShown < plan.problems.size(); ++problemsShown)
+            printer.print(Plan::outcomeOf(plan.problems[problemsShown]));
+        plan.report(show, false);
+        // Pages that could not be read are left; their findings were
+        // shown, not kept.
+        const qint64 left = plan.leftCount() + linkCounts.unreadable;
+        const qint64 findings = plan.problemCount() - plan.leftCount() + linkCounts.findingsGiven - linkCounts.unreadable;
+        summary(c.json, "check", "planned", plan.changeCount(), left, 0, double(clock.elapsed()) / 1000.0);
+        return plan.changeCount() == 0 && left == 0 && findings == 0 ? 0 : 1;
     }
 
     // apply: the problems first, then the question, then the changes.

@@ -7,8 +7,6 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
-#include <QHash>
-#include <QHashFunctions>
 #include <QVarLengthArray>
 #include <cstdint>
 #include <vector>
@@ -59,17 +57,25 @@ private:
         Type type;
     };
     std::vector<Entry> m_entries;
-    // A folder and a folded name; the name points into an entry's `folded`
-    // (whose bytes stay where they are when the vector grows), or, for a
-    // lookup, into the caller's buffer.
-    struct Key {
-        int parent;
-        QByteArrayView folded;
-        bool operator==(const Key &o) const { return parent == o.parent && folded == o.folded; }
+    // The entries by folder and folded name: open addressing, linear
+    // probing, at most half full. A slot names the first entry of its key
+    // (whose folder and folded name are the key) and the entry a lookup
+    // finds, or -1 when several match.
+    struct Slot {
+        std::uint32_t hash = 0;
+        int entry = -1;   // -1: empty
+        int found = -1;
+        int parent = -1;  // the key, here so that a lookup reads no entry:
+        int length = 0;   // its folder and its folded name (the bytes of
+        const char *folded = nullptr;   // the entry's `folded`, which stay put)
     };
-    friend size_t qHash(const Key &k, size_t seed) { return qHashMulti(seed, k.parent, k.folded); }
-    // -> the entry, or -1 when several match
-    QHash<Key, int> m_children;
+    std::vector<Slot> m_slots;
+    qsizetype m_used = 0;
+
+    static std::uint32_t hashOf(int parent, QByteArrayView folded);
+    // The slot of the key, or the empty slot where it belongs.
+    const Slot &slotOf(int parent, QByteArrayView folded, std::uint32_t hash) const;
+    void grow();
 
     // Folds `name` into `buffer` unless it holds no upper-case ASCII and
     // nothing else to fold; returns the folded bytes.

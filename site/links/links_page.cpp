@@ -217,9 +217,11 @@ int countLineBreaks(const char *from, const char *to)
         std::uint64_t v;
         std::memcpy(&v, from, 8);
         v ^= ones * '\n';   // a line break becomes a zero byte
-        // High bit of each byte set where the byte is not zero.
-        const std::uint64_t nonZero = (((v & low7) + low7) | v) & ~low7;
-        n += 8 - __builtin_popcountll(nonZero);
+        // High bit of each byte set where the byte is zero; then those bits,
+        // one per byte, summed into the top byte by one multiplication
+        // (no population count: not every processor has one).
+        const std::uint64_t zero = ~((((v & low7) + low7) | v) | low7);
+        n += int(((zero >> 7) * ones) >> 56);
         from += 8;
     }
     for (; from < to; ++from)
@@ -271,11 +273,17 @@ void findLinks(QByteArrayView bytes, bool isStyleSheet, std::vector<LinkSpan> &o
 }
 
 void examinePage(const SiteIndex &index, int page, QByteArrayView bytes, bool isStyleSheet, PageLinks &out,
-                 bool wantEdits)
+                 bool wantEdits, bool wantCaseReports)
 {
     std::vector<LinkSpan> spans;
     findLinks(bytes, isStyleSheet, spans);
     out.links = static_cast<int>(spans.size());
+    if (wantCaseReports)
+        out.reports.reserve(spans.size());
+    if (wantEdits) {
+        out.edits.reserve(spans.size() * 2);
+        out.editBytes.reserve(bytes.size() / 4);
+    }
 
     const int pageFolder = index.parent(page);
     // The first <base href> sets the base of every relative link of the
@@ -330,7 +338,7 @@ void examinePage(const SiteIndex &index, int page, QByteArrayView bytes, bool is
         rep.offset = s.offset;
         if (r.kind == Resolved::Dangling || r.kind == Resolved::Ambiguous) {
             rep.line = lineAt(bytes, s.offset, lineFrom, line);
-            rep.written = bytes.sliced(s.offset, s.length).toByteArray();
+            rep.written = bytes.sliced(s.offset, s.length);
         }
         if (r.kind == Resolved::Dangling) {
             rep.kind = LinkReport::Dangling;
@@ -357,17 +365,23 @@ void examinePage(const SiteIndex &index, int page, QByteArrayView bytes, bool is
             if (seg->name() == index.newName(id))
                 continue;
             rewrite = true;
-            if (wantEdits)
-                out.edits.push_back({seg->offset, seg->length,
-                                     respell(bytes.sliced(seg->offset, seg->length), index.newName(id), syntax)});
+            if (wantEdits) {
+                const qsizetype at = out.editBytes.size();
+                respellInto(out.editBytes, bytes.sliced(seg->offset, seg->length), index.newName(id), syntax);
+                out.edits.push_back({seg->offset, seg->length, at, out.editBytes.size() - at});
+            }
         }
         if (!rewrite && !brokenNow)
             continue;
+        if (!wantCaseReports) {
+            out.rewrites += rewrite ? 1 : 0;
+            continue;
+        }
         rep.kind = rewrite ? LinkReport::Rewrite : LinkReport::CaseOnly;
         rep.brokenNow = brokenNow;
         rep.target = r.target;
         rep.line = lineAt(bytes, s.offset, lineFrom, line);
-        rep.written = bytes.sliced(s.offset, s.length).toByteArray();
+        rep.written = bytes.sliced(s.offset, s.length);
         if (rewrite)
             ++out.rewrites;
         out.reports.push_back(std::move(rep));
@@ -387,17 +401,18 @@ void examinePage(const SiteIndex &index, int page, QByteArrayView bytes, bool is
     out.edits.erase(keep, out.edits.end());
 }
 
-QByteArray applyEdits(QByteArrayView bytes, const std::vector<PageEdit> &edits)
+QByteArray applyEdits(QByteArrayView bytes, const PageLinks &links)
 {
+    const std::vector<PageEdit> &edits = links.edits;
     qsizetype grow = 0;
     for (const PageEdit &e : edits)
-        grow += e.bytes.size() - e.length;
+        grow += e.newLength - e.length;
     QByteArray out;
     out.reserve(bytes.size() + grow);
     qsizetype at = 0;
     for (const PageEdit &e : edits) {
         out.append(bytes.data() + at, e.offset - at);
-        out.append(e.bytes);
+        out.append(links.newBytes(e));
         at = e.offset + e.length;
     }
     out.append(bytes.data() + at, bytes.size() - at);

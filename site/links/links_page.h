@@ -12,11 +12,13 @@
 
 namespace tw::links {
 
-// One replacement in a page: `length` bytes at `offset` become `bytes`.
+// One replacement in a page: `length` bytes at `offset` become the
+// `newLength` bytes at `newOffset` of the page's PageLinks::editBytes.
 struct PageEdit {
     qsizetype offset = 0;
     qsizetype length = 0;
-    QByteArray bytes;
+    qsizetype newOffset = 0;
+    qsizetype newLength = 0;
 };
 
 // One link worth reporting.
@@ -29,7 +31,7 @@ struct LinkReport {
         Ambiguous,   // a name of it matches two entries
     } kind = Rewrite;
     int line = 0;              // 1-based line of the page
-    QByteArray written;        // the link as the page writes it
+    QByteArrayView written;    // the link as the page writes it (in the page's bytes)
     bool brokenNow = false;    // Rewrite, CaseOnly: its case differs from its target's name now
     int target = -1;           // Rewrite, CaseOnly: the entry it leads to
     QByteArray candidates;     // Ambiguous: the names it matches, ", " between
@@ -39,6 +41,9 @@ struct LinkReport {
 struct PageLinks {
     std::vector<LinkReport> reports;   // in page order
     std::vector<PageEdit> edits;       // sorted, never overlapping
+    QByteArray editBytes;              // the new bytes of the edits, one after the other
+
+    QByteArrayView newBytes(const PageEdit &e) const { return QByteArrayView(editBytes).sliced(e.newOffset, e.newLength); }
     int links = 0;                     // links found, external ones included
     int rewrites = 0;                  // links to rewrite (reports of kind Rewrite)
 };
@@ -49,12 +54,14 @@ bool isStyleSheetName(QByteArrayView name);
 
 // Finds, resolves and judges every link of `bytes`, the content of the
 // entry `page` of `index`. Without `wantEdits` the edits are not made,
-// only counted (a check needs no more).
+// only counted (a check needs no more); without `wantCaseReports` the
+// links of kinds Rewrite and CaseOnly are counted, not reported (an apply
+// needs no more).
 void examinePage(const SiteIndex &index, int page, QByteArrayView bytes, bool isStyleSheet, PageLinks &out,
-                 bool wantEdits = true);
+                 bool wantEdits = true, bool wantCaseReports = true);
 
 // `bytes` with `edits` made.
-QByteArray applyEdits(QByteArrayView bytes, const std::vector<PageEdit> &edits);
+QByteArray applyEdits(QByteArrayView bytes, const PageLinks &links);
 
 // The place of every link of a page, as written: what examinePage reads
 // before it resolves anything (for tests and the reference check).

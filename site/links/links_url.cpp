@@ -166,8 +166,13 @@ bool mustEscape(unsigned char c, bool escapeHigh, LinkSyntax syntax)
         return true;
     if (c >= 0x80)
         return escapeHigh;
-    if (std::strchr("\"#%<>?`{}|\\^'", c))
+    switch (c) {
+    case '"': case '#': case '%': case '<': case '>': case '?': case '`':
+    case '{': case '}': case '|': case '\\': case '^': case '\'':
         return true;
+    default:
+        break;
+    }
     if (syntax == LinkSyntax::Css && (c == '(' || c == ')'))
         return true;
     return false;
@@ -228,6 +233,26 @@ QByteArray decodeName(QByteArrayView written, LinkSyntax syntax)
     for (const Unit &u : units(written, syntax))
         out += u.bytes();
     return out;
+}
+
+void respellInto(QByteArray &out, QByteArrayView written, QByteArrayView newName, LinkSyntax syntax)
+{
+    // Most names hold no escape and keep their length: each byte stands
+    // for itself, and a changed one is ordinary (a letter's case).
+    if (written.size() == newName.size()) {
+        bool plain = true;
+        for (qsizetype k = 0; plain && k < written.size(); ++k) {
+            const unsigned char w = static_cast<unsigned char>(written[k]);
+            const unsigned char c = static_cast<unsigned char>(newName[k]);
+            plain = w != '%' && !(w == '&' && syntax == LinkSyntax::Html)
+                && (c == w || (c < 0x80 && !mustEscape(c, false, syntax) && c != '&'));
+        }
+        if (plain) {
+            out.append(newName.data(), newName.size());
+            return;
+        }
+    }
+    out += respell(written, newName, syntax);
 }
 
 QByteArray respell(QByteArrayView written, QByteArrayView newName, LinkSyntax syntax)
@@ -338,11 +363,19 @@ ParsedUrl parseUrl(QByteArrayView page, qsizetype offset, qsizetype length, Link
         ++headEnd;
     QByteArray decodedHead;
     QByteArrayView head = text.first(headEnd);
-    if (syntax == LinkSyntax::Html && head.contains('&')) {
+    qsizetype colon = -1;
+    bool reference = false;
+    for (qsizetype k = 0; k < headEnd; ++k) {
+        if (head[k] == ':' && colon < 0)
+            colon = k;
+        else if (head[k] == '&')
+            reference = true;
+    }
+    if (syntax == LinkSyntax::Html && reference) {
         decodedHead = decodeName(head, syntax);
         head = decodedHead;
+        colon = head.indexOf(':');
     }
-    const qsizetype colon = head.indexOf(':');
     if (colon >= 0) {
         bool scheme = colon > 0 && isAsciiAlpha(static_cast<unsigned char>(head[0]));
         for (qsizetype k = 1; scheme && k < colon; ++k) {
@@ -381,16 +414,19 @@ ParsedUrl parseUrl(QByteArrayView page, qsizetype offset, qsizetype length, Link
         seg.offset = begin + k;
         seg.length = j - k;
         seg.written = text.sliced(k, j - k);
-        if (seg.written.contains('%') || (syntax == LinkSyntax::Html && seg.written.contains('&'))) {
+        bool escapes = false;
+        for (const char c : seg.written)
+            escapes |= c == '%' || (c == '&' && syntax == LinkSyntax::Html);
+        if (escapes) {
             seg.decoded = decodeName(seg.written, syntax);
             seg.escaped = true;
         }
         const QByteArrayView name = seg.name();
         if (name.isEmpty())
             seg.kind = UrlSegment::Empty;
-        else if (name == ".")
+        else if (name.size() == 1 && name[0] == '.')
             seg.kind = UrlSegment::Dot;
-        else if (name == "..")
+        else if (name.size() == 2 && name[0] == '.' && name[1] == '.')
             seg.kind = UrlSegment::DotDot;
         url.segments.push_back(std::move(seg));
         if (j >= pathEnd)

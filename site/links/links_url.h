@@ -50,6 +50,8 @@ ParsedUrl parseUrl(QByteArrayView page, qsizetype offset, qsizetype length, Link
 // stays one, with its hex digits' case; a character reference stays one);
 // changed ones are written as the old spelling wrote them.
 QByteArray respell(QByteArrayView written, QByteArrayView newName, LinkSyntax syntax);
+// The same, appended to `out`.
+void respellInto(QByteArray &out, QByteArrayView written, QByteArrayView newName, LinkSyntax syntax);
 
 // Decodes the character references and percent-escapes of one name.
 QByteArray decodeName(QByteArrayView written, LinkSyntax syntax);

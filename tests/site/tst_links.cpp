@@ -235,7 +235,7 @@ void LinksTest::hardCases()
     QVERIFY2(id > 0, page.constData());
     PageLinks links;
     examinePage(site.index, id, before, isStyleSheetName(page), links);
-    QCOMPARE(applyEdits(before, links.edits), after);
+    QCOMPARE(applyEdits(before, links), after);
     QCOMPARE(findings(links), found);
 }
 
@@ -249,14 +249,14 @@ void LinksTest::lowerCaseSiteGetsOnlyItsLinksFixed()
     const QByteArray before = "<a href=\"DOCS/GUIDE.HTML\"><a href=\"docs/guide.html\"><img src=\"Images/Logo.gif\">";
     PageLinks links;
     examinePage(site.index, site.id("index.htm"), before, false, links);
-    QCOMPARE(applyEdits(before, links.edits),
+    QCOMPARE(applyEdits(before, links),
              QByteArray("<a href=\"docs/guide.html\"><a href=\"docs/guide.html\"><img src=\"images/logo.gif\">"));
     QCOMPARE(int(links.reports.size()), 2);   // the link spelled right is not reported
     for (const LinkReport &r : links.reports) {
         QCOMPARE(r.kind, LinkReport::Rewrite);
         QVERIFY(r.brokenNow);
     }
-    QCOMPARE(links.reports[0].written, QByteArray("DOCS/GUIDE.HTML"));
+    QCOMPARE(links.reports[0].written.toByteArray(), QByteArray("DOCS/GUIDE.HTML"));
     QCOMPARE(links.rewrites, 2);
 }
 

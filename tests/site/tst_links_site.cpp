@@ -118,7 +118,7 @@ Plan planFor(const QByteArray &root, bool folders, bool forCheck)
 QStringList problemLines(const Plan &plan)
 {
     QStringList out;
-    for (const Problem &p : plan.problems)
+    for (const Problem &p : plan.allProblems())
         out << QStringLiteral("%1 %2:%3 %4").arg(QLatin1String(opName(p.op)), QString::fromUtf8(p.path)).arg(p.line)
                    .arg(QString::fromUtf8(p.other));
     return out;
@@ -286,13 +286,13 @@ void LinksSiteTest::generatedSiteRoundTrip()
 
     const Plan check = planFor(root, true, true);
     QCOMPARE(check.fileEdits.size(), pages);
-    QCOMPARE(check.problems.size(), pages * 62);   // every link's case differs
+    QCOMPARE(check.problemCount(), pages * 62);   // every link's case differs
     const ApplyResult result = apply(planFor(root, true, false), {});
     QVERIFY2(result.ok(), qPrintable(result.error));
     QCOMPARE(result.done, pages);
     const QByteArray page = readFile(root + "/dir_0/page_0.html");
     QVERIFY(!page.contains("DIR_") && !page.contains("PAGE_") && page.contains("NOT_A_LINK.HTML"));
-    QCOMPARE(planFor(root, true, true).problems.size(), 0);
+    QCOMPARE(planFor(root, true, true).problemCount(), 0);
 
     QString error;
     const std::optional<Journal> journal = Journal::read(result.journal, &error);

@@ -104,6 +104,7 @@ private slots:
     void cancelStopsBetweenStepsAndUndoCompletes();
     void fileEditsAreMadeAndUndone();
     void fileChangedMeanwhileIsLeft();
+    void journalOfVersionOneIsUndone();
     void journalCutShortIsUsable();
     void journalDamagedInsideIsRefused();
     void journalWriterForSingleRenames();
@@ -442,7 +443,15 @@ void TestSite::fileEditsAreMadeAndUndone()
 
     const auto j = Journal::read(result.journal, nullptr);
     QVERIFY(j);
-    QCOMPARE(QFile(QFile::decodeName(j->backupPath(0))).size(), qint64(page.size()));
+    // The journal keeps the edits, not a copy of the page.
+    QCOMPARE(j->version, 2);
+    QByteArray editBytes;
+    const QList<ByteEdit> edits = j->steps[0].edits(&editBytes);
+    QCOMPARE(edits.size(), 2);
+    QCOMPARE(edits[1].offset, second);
+    QCOMPARE(edits[1].original, QByteArray("Images/LOGO.GIF"));
+    QCOMPARE(edits[1].replacement, QByteArray("images/logo.gif"));
+    QVERIFY(!QFile::exists(QFile::decodeName(j->backupPath(0))));
     QVERIFY(undo(*j, {}).ok());
     QCOMPARE(joinedInventory(m_root), before);
     QCOMPARE(::stat(QByteArray(m_root + "/INDEX.HTM").constData(), &st), 0);
@@ -453,7 +462,7 @@ void TestSite::fileChangedMeanwhileIsLeft()
 {
     layOut(m_root, {"PAGE.HTM=<a href=X.HTM>", "X.HTM=x"});
     Plan plan = planOf(m_root, false);
-    plan.fileEdits << FileEdit{"PAGE.HTM", -1, -1, {{8, "X.HTM", "x.htm"}}, {}};
+    plan.fileEdits << FileEdit{"PAGE.HTM", -1, -1, {{8, "X.HTM", "x.htm"}}, {}, {}};
     layOut(m_root, {"PAGE.HTM=<a  href=X.HTM>"});   // edited after the check
     Recorder r;
     const ApplyResult result = apply(plan, r.callbacks());
@@ -464,7 +473,7 @@ void TestSite::fileChangedMeanwhileIsLeft()
     // After an apply, a page changed again is left by undo.
     layOut(m_root, {"B.HTM=<a href=X.HTM>"});
     Plan second = planOf(m_root, false);
-    second.fileEdits << FileEdit{"B.HTM", -1, -1, {{8, "X.HTM", "x.htm"}}, {}};
+    second.fileEdits << FileEdit{"B.HTM", -1, -1, {{8, "X.HTM", "x.htm"}}, {}, {}};
     const ApplyResult applied = apply(second, {});
     QCOMPARE(applied.done, qint64(2));
     layOut(m_root, {"b.htm=edited by hand"});
@@ -477,6 +486,56 @@ void TestSite::fileChangedMeanwhileIsLeft()
 }
 
 // ---------------------------------------------------------------- journal
+
+void TestSite::journalOfVersionOneIsUndone()
+{
+    // A journal of the first version kept each rewritten page whole beside
+    // it and SHA-256 digests, without edits: still undone byte for byte.
+    const QByteArray page = "<a href=X.HTM>x</a>\xE9\n";
+    layOut(m_root, {"PAGE.HTM=" + page, "X.HTM=x"});
+    const QByteArray before = joinedInventory(m_root);
+    Plan plan = planOf(m_root, false);
+    plan.fileEdits << FileEdit{"PAGE.HTM", -1, -1, {{8, "X.HTM", "x.htm"}}, {}, {}};
+    const ApplyResult applied = apply(plan, {});
+    QVERIFY2(applied.ok(), qPrintable(applied.error));
+    const QByteArray rewritten = "<a href=x.htm>x</a>\xE9\n";
+
+    // The same run as the first version wrote it.
+    QFile f(QFile::decodeName(applied.journal));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QList<QByteArray> lines = f.readAll().split('\n');
+    f.close();
+    auto sealed = [](const QByteArray &body) -> QByteArray {
+        return QByteArray(body + " *" + QByteArray::number(crc32(body), 16).rightJustified(8, '0'));
+    };
+    auto sha256 = [](const QByteArray &bytes) { return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex(); };
+    bool sawRewrite = false;
+    for (QByteArray &line : lines) {
+        if (line.startsWith("TARNWICK-JOURNAL ")) {
+            line = sealed("TARNWICK-JOURNAL 1");
+        } else if (line.startsWith("B 0 ")) {
+            line = sealed(QByteArray("B 0 " + sha256(page) + ' ' + sha256(rewritten)));
+            sawRewrite = true;
+        }
+    }
+    QVERIFY(sawRewrite);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(lines.join('\n'));
+    f.close();
+    QString error;
+    const auto j = Journal::read(applied.journal, &error);
+    QVERIFY2(j, qPrintable(error));
+    QCOMPARE(j->version, 1);
+    QVERIFY(QDir().mkpath(QFile::decodeName(applied.journal + ".d")));
+    QFile backup(QFile::decodeName(j->backupPath(0)));
+    QVERIFY(backup.open(QIODevice::WriteOnly));
+    backup.write(page);
+    backup.close();
+    const UndoResult undone = undo(*j, {});
+    QVERIFY2(undone.ok(), qPrintable(undone.error));
+    QCOMPARE(undone.done, qint64(3));
+    QCOMPARE(joinedInventory(m_root), before);
+}
 
 void TestSite::journalCutShortIsUsable()
 {

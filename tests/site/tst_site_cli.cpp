@@ -32,6 +32,7 @@ private slots:
     void helpAndVersion();
     void checkReportsAndChangesNothing();
     void checkJsonLines();
+    void checkLinksReportsInApplysOrder();
     void applyWithoutTerminalChangesNothing();
     void applyUndoJournalsRedirects();
     void undoTakesTheLatestNotUndone();
@@ -181,6 +182,46 @@ void TestSiteCli::checkReportsAndChangesNothing()
     r = run({QStringLiteral("check"), clean.path()});
     QCOMPARE(r.code, 0);
     QVERIFY2(r.out.startsWith("0 to change, 0 left, 0 failed, "), r.out.constData());
+}
+
+void TestSiteCli::checkLinksReportsInApplysOrder()
+{
+    // Findings are printed page by page as the pages are read: still the
+    // problems of the names first, then each page's findings in line order,
+    // then the changes.
+    layOut(m_root, {"A.TXT=1", "a.txt=2", "Docs/Guide.HTM=<a href=\"../index.htm\">\n<a href=\"Gone.htm\">\n",
+                    "INDEX.HTM=<a href=\"docs/guide.htm\">\n\n<a href=\"Nowhere.html\">\n"});
+    const QByteArray before = joinedInventory(m_root);
+    const Run r = run({QStringLiteral("check"), QStringLiteral("--links"), m_site});
+    QCOMPARE(r.code, 1);
+    QCOMPARE(joinedInventory(m_root), before);
+    QList<QByteArray> lines = r.out.split('\n');
+    QCOMPARE(lines.takeLast(), QByteArray());
+    const QByteArray summary = lines.takeLast();
+    QVERIFY2(summary.startsWith("3 to change, 1 left, 0 failed, "), summary.constData());
+    auto kind = [](const QByteArray &line) {
+        return line.startsWith("clash ") ? 0 : line.startsWith("case ") || line.startsWith("dangling ") ? 1
+             : line.startsWith("edit ") ? 2 : 3;
+    };
+    for (qsizetype k = 1; k < lines.size(); ++k)
+        QVERIFY2(kind(lines[k - 1]) <= kind(lines[k]), r.out.constData());
+    // One page's findings together, in line order.
+    const QByteArray caseDiffers = ": its case differs from its target's (broken on a case-sensitive server)";
+    const qsizetype index = lines.indexOf("case INDEX.HTM:1 -> docs/guide.htm" + caseDiffers);
+    QVERIFY2(index >= 0, r.out.constData());
+    QCOMPARE(lines.value(index + 1), QByteArray("dangling INDEX.HTM:3 -> Nowhere.html: leads to nothing"));
+    const qsizetype guide = lines.indexOf("case Docs/Guide.HTM:1 -> ../index.htm" + caseDiffers);
+    QVERIFY2(guide >= 0, r.out.constData());
+    QCOMPARE(lines.value(guide + 1), QByteArray("dangling Docs/Guide.HTM:2 -> Gone.htm: leads to nothing"));
+    std::sort(lines.begin(), lines.end());
+    QCOMPARE(lines.join('\n'), QByteArray("case Docs/Guide.HTM:1 -> ../index.htm" + caseDiffers + "\n"
+                                          "case INDEX.HTM:1 -> docs/guide.htm" + caseDiffers + "\n"
+                                          "clash A.TXT: \"a.txt\" is already taken by a.txt\n"
+                                          "dangling Docs/Guide.HTM:2 -> Gone.htm: leads to nothing\n"
+                                          "dangling INDEX.HTM:3 -> Nowhere.html: leads to nothing\n"
+                                          "edit INDEX.HTM: 1 link\n"
+                                          "rename Docs/Guide.HTM -> Docs/guide.htm\n"
+                                          "rename INDEX.HTM -> index.htm"));
 }
 
 void TestSiteCli::checkJsonLines()
