@@ -199,6 +199,8 @@ int main(int argc, char **argv)
     std::printf("grep -rhoE            | %.3f s | %.3f s\n", gw, median(grepCpu));
     std::printf("check --links         | %.3f s | %.3f s  (%.2f x grep; peak %ld MB)\n", cw, median(checkCpu), cw / gw, checkRss / 1024);
     std::printf("apply --links --yes   | %.3f s | %.3f s  (%.2f x check; peak %ld MB)\n", aw, median(applyCpu), aw / cw, applyRss / 1024);
-    runProcess({"rm", "-rf", base});
+    // TW_BENCH_KEEP=1 keeps the site's master copy, to profile a run by hand.
+    if (qEnvironmentVariableIntValue("TW_BENCH_KEEP") == 0)
+        runProcess({"rm", "-rf", base});
     return 0;
 }
