@@ -1,6 +1,7 @@
 #include "fsutil.h"
 
 #include "filesystem.h"
+#include "read_file.h"
 
 #include <QRandomGenerator>
 
@@ -29,18 +30,6 @@ QByteArray joined(const QByteArray &folder, QByteArrayView name)
     out += '/';
     out += name;
     return out;
-}
-
-Fd &Fd::operator=(Fd &&o) noexcept
-{
-    std::swap(m_fd, o.m_fd);
-    return *this;
-}
-
-Fd::~Fd()
-{
-    if (m_fd >= 0)
-        ::close(m_fd);
 }
 
 QString errnoText(int e)
@@ -202,23 +191,7 @@ bool readFileAt(int folderFd, const QByteArray &name, QByteArray *bytes, struct 
         errno = EINVAL;
         return false;
     }
-    bytes->resize(qsizetype(st->st_size));
-    qsizetype got = 0;
-    for (;;) {
-        if (got == bytes->size())
-            bytes->resize(got + 65536);   // grew meanwhile: read on
-        const ssize_t n = ::read(fd, bytes->data() + got, size_t(bytes->size() - got));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        if (n == 0)
-            break;
-        got += n;
-    }
-    bytes->resize(got);
-    return true;
+    return readToEnd(fd, bytes, qsizetype(st->st_size));
 }
 
 namespace {

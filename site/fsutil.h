@@ -12,21 +12,12 @@
 
 #include <sys/stat.h>
 
+#include "unique_fd.h"
+
 namespace tw::site::fsutil {
 
 // A descriptor that closes itself.
-class Fd {
-public:
-    Fd() = default;
-    explicit Fd(int fd) : m_fd(fd) {}
-    Fd(Fd &&o) noexcept : m_fd(o.m_fd) { o.m_fd = -1; }
-    Fd &operator=(Fd &&o) noexcept;
-    ~Fd();
-    int get() const { return m_fd; }
-    bool valid() const { return m_fd >= 0; }
-private:
-    int m_fd = -1;
-};
+using Fd = UniqueFd;
 
 // `folder` + "/" + `name`, or `name` alone when `folder` is "" (the site
 // folder itself): a path relative to the site.

@@ -1,6 +1,7 @@
 #include "journal.h"
 
 #include "fsutil.h"
+#include "links_url.h"
 #include "plan.h"
 
 #include <QCryptographicHash>
@@ -92,17 +93,6 @@ void appendEscaped(QByteArray &out, QByteArrayView bytes)
     out.append(bytes.data() + plain, bytes.size() - plain);
 }
 
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
-
 std::optional<QByteArray> unescaped(QByteArrayView field)
 {
     if (field == "%")
@@ -116,7 +106,7 @@ std::optional<QByteArray> unescaped(QByteArrayView field)
         }
         if (i + 2 >= field.size())
             return std::nullopt;
-        const int hi = hexValue(field[i + 1]), lo = hexValue(field[i + 2]);
+        const int hi = links::hexDigitValue(field[i + 1]), lo = links::hexDigitValue(field[i + 2]);
         if (hi < 0 || lo < 0)
             return std::nullopt;
         out += char(hi * 16 + lo);
@@ -139,7 +129,7 @@ qsizetype unescapeInto(char *to, QByteArrayView field)
         }
         if (i + 2 >= field.size())
             return -1;
-        const int hi = hexValue(field[i + 1]), lo = hexValue(field[i + 2]);
+        const int hi = links::hexDigitValue(field[i + 1]), lo = links::hexDigitValue(field[i + 2]);
         if (hi < 0 || lo < 0)
             return -1;
         to[n++] = char(hi * 16 + lo);

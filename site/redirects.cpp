@@ -1,6 +1,7 @@
 #include "redirects.h"
 
 #include "journal.h"
+#include "links_url.h"
 
 #include <QHash>
 
@@ -63,17 +64,6 @@ QList<Redirect> redirectsOf(const Journal &journal)
 
 namespace {
 
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
-
 // The path as the server compares it: both Apache's Redirect and nginx's
 // location match the request's path after percent-decoding, so the old
 // path is written decoded (in double quotes, with '"' and '\' escaped);
@@ -83,7 +73,7 @@ QByteArray decodedQuoted(const QByteArray &encoded)
     QByteArray decoded;
     for (qsizetype i = 0; i < encoded.size(); ++i) {
         if (encoded[i] == '%' && i + 2 < encoded.size()) {
-            const int hi = hexValue(encoded[i + 1]), lo = hexValue(encoded[i + 2]);
+            const int hi = links::hexDigitValue(encoded[i + 1]), lo = links::hexDigitValue(encoded[i + 2]);
             if (hi >= 0 && lo >= 0) {
                 decoded += char(hi * 16 + lo);
                 i += 2;

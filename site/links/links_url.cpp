@@ -22,12 +22,7 @@ inline bool isAsciiDigit(unsigned char c)
 
 inline int hexValue(unsigned char c)
 {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    c |= 0x20;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
+    return hexDigitValue(static_cast<char>(c));
 }
 
 void appendUtf8(QByteArray &out, char32_t cp)

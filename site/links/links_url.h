@@ -53,6 +53,18 @@ QByteArray respell(QByteArrayView written, QByteArrayView newName, LinkSyntax sy
 // The same, appended to `out`.
 void respellInto(QByteArray &out, QByteArrayView written, QByteArrayView newName, LinkSyntax syntax);
 
+// The value of one hex digit, either case; -1 for any other byte.
+inline int hexDigitValue(char ch)
+{
+    const auto c = static_cast<unsigned char>(ch);
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    const unsigned char lower = c | 0x20;
+    if (lower >= 'a' && lower <= 'f')
+        return lower - 'a' + 10;
+    return -1;
+}
+
 // Decodes the character references and percent-escapes of one name.
 QByteArray decodeName(QByteArrayView written, LinkSyntax syntax);
 
