@@ -94,18 +94,8 @@ public:
     // equals `name` without regard to case; -1 when none.
     int find(const QByteArray &raw, const QString &name) const
     {
-        int loose = -1;
-        int looseCount = 0;
-        for (std::size_t r = 0; r < m_rows.size(); ++r) {
-            const FolderEntry &e = m_all[m_rows[r]];
-            if (e.raw == raw)
-                return int(r);
-            if (e.name.compare(name, Qt::CaseInsensitive) == 0) {
-                loose = int(r);
-                ++looseCount;
-            }
-        }
-        return looseCount == 1 ? loose : -1;
+        return findEntryAgain(int(m_rows.size()), [this](int r) -> const FolderEntry & { return m_all[m_rows[r]]; },
+                              raw, name);
     }
 
 private:

@@ -188,6 +188,28 @@ public:
     ListingReuse &operator=(const ListingReuse &) = delete;
 };
 
+// Of `count` entries (entryAt(i) gives the i-th), the index of the one
+// whose bytes are `raw`, else of the only one whose name equals `name`
+// without regard to case; -1 when there is none, or more than one. How a
+// list finds a selected entry again after it is read anew (a rename may
+// have changed its case).
+template <typename EntryAt>
+int findEntryAgain(int count, EntryAt &&entryAt, const QByteArray &raw, const QString &name)
+{
+    int loose = -1;
+    int looseCount = 0;
+    for (int i = 0; i < count; ++i) {
+        const FolderEntry &e = entryAt(i);
+        if (e.raw == raw)
+            return i;
+        if (e.name.compare(name, Qt::CaseInsensitive) == 0) {
+            loose = i;
+            ++looseCount;
+        }
+    }
+    return looseCount == 1 ? loose : -1;
+}
+
 // DOS wildcard match: "*.*" matches every name; '*' and '?' as usual; case
 // ignored. Several patterns may be given separated by ';' ("*.htm;*.html");
 // an empty pattern matches every name.

@@ -124,18 +124,7 @@ void FakeWindow::filter()
 
 int FakeWindow::find(const QByteArray &raw, const QString &name) const
 {
-    int loose = -1;
-    int looseCount = 0;
-    for (std::size_t r = 0; r < m_shown.size(); ++r) {
-        const FolderEntry &e = m_files[m_shown[r]];
-        if (e.raw == raw)
-            return int(r);
-        if (e.name.compare(name, Qt::CaseInsensitive) == 0) {
-            loose = int(r);
-            ++looseCount;
-        }
-    }
-    return looseCount == 1 ? loose : -1;
+    return findEntryAgain(fileCount(), [this](int r) -> const FolderEntry & { return m_files[m_shown[r]]; }, raw, name);
 }
 
 FolderEntry FakeWindow::fileEntry(int index) const
