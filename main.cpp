@@ -18,6 +18,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <optional>
 #include <ctime>
 #include <unistd.h>
@@ -89,11 +90,13 @@ tw::StartFolder enterStartFolder()
 // Start-up timing for bench/bench_startup: with TARNWICK_STARTUP_PROBE set to
 // the CLOCK_MONOTONIC time (in nanoseconds) at which the program was launched,
 // the first window that appears on screen ends the program at once, after one
-// line on standard error: "startup <milliseconds> <window title>". Nothing
-// else changes; without the variable this is never installed.
+// line on standard error: "startup <milliseconds> [<window title>]", then, in
+// a plain start, the folder the lists show. Nothing else changes; without the
+// variable this is never installed.
 class StartupProbe : public QObject {
 public:
     explicit StartupProbe(qint64 launchedNs) : m_launchedNs(launchedNs) {}
+    std::function<QString()> listsFolder;   // set by a plain start
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         auto *window = qobject_cast<QWindow *>(watched);
@@ -101,7 +104,9 @@ public:
             timespec now;
             ::clock_gettime(CLOCK_MONOTONIC, &now);
             const qint64 ns = qint64(now.tv_sec) * 1000000000 + now.tv_nsec - m_launchedNs;
-            std::fprintf(stderr, "startup %.1f [%s]\n", double(ns) / 1e6, window->title().toLocal8Bit().constData());
+            const QString folder = listsFolder ? listsFolder() : QString();
+            std::fprintf(stderr, "startup %.1f [%s]%s%s\n", double(ns) / 1e6, window->title().toLocal8Bit().constData(),
+                         folder.isEmpty() ? "" : " ", folder.toLocal8Bit().constData());
             tw::exitNow(0);
         }
         return false;
@@ -149,8 +154,11 @@ int main(int argc, char **argv)
     g_heldBack.clear();
     QApplication::setApplicationName(QStringLiteral("tarnwick"));
     QGuiApplication::setDesktopFileName(QStringLiteral("tarnwick"));
-    if (qEnvironmentVariableIsSet("TARNWICK_STARTUP_PROBE"))
-        app.installEventFilter(new StartupProbe(qEnvironmentVariable("TARNWICK_STARTUP_PROBE").toLongLong()));
+    StartupProbe *probe = nullptr;
+    if (qEnvironmentVariableIsSet("TARNWICK_STARTUP_PROBE")) {
+        probe = new StartupProbe(qEnvironmentVariable("TARNWICK_STARTUP_PROBE").toLongLong());
+        app.installEventFilter(probe);
+    }
 
     if (!command.isEmpty()) {
         const tw::StartFolder start = enterStartFolder();
@@ -179,6 +187,8 @@ int main(int argc, char **argv)
     QApplication::setWindowIcon(window.windowIcon());
     window.plainStart();
     readOnce.reset();
+    if (probe)
+        probe->listsFolder = [&window] { return window.treePath(); };
     window.show();
     return app.exec();
 }
