@@ -11,6 +11,7 @@
 // every link broken and apply rewrites every page. Each run starts from a
 // fresh copy of the site; journals go to the same tmpfs.
 
+#include "bench_support.h"
 #include "gumbo_reference.h"
 #include "links_testpages.h"
 
@@ -25,58 +26,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <fcntl.h>
-#include <unistd.h>
-
-extern char **environ;
 
 namespace {
-
-struct Run {
-    double wall = 0;     // s
-    double cpu = 0;      // user + system, s
-    long maxRssKb = 0;
-    int status = -1;
-};
-
-double seconds(const timeval &t)
-{
-    return double(t.tv_sec) + double(t.tv_usec) / 1e6;
-}
-
-// Runs a program with standard output to /dev/null; its time and peak
-// memory from wait4.
-Run runProcess(const QList<QByteArray> &args)
-{
-    std::vector<char *> argv;
-    for (const QByteArray &a : args)
-        argv.push_back(const_cast<char *>(a.constData()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    QElapsedTimer clock;
-    clock.start();
-    pid_t pid;
-    Run r;
-    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
-        std::fprintf(stderr, "cannot start %s\n", argv[0]);
-        std::exit(2);
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    int status = 0;
-    struct rusage ru;
-    wait4(pid, &status, 0, &ru);
-    r.wall = double(clock.nsecsElapsed()) / 1e9;
-    r.cpu = seconds(ru.ru_utime) + seconds(ru.ru_stime);
-    r.maxRssKb = ru.ru_maxrss;
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
-}
 
 void writeFile(const QByteArray &path, const QByteArray &bytes)
 {
@@ -110,12 +61,6 @@ qint64 makeSite(const QByteArray &root, int pages)
     return bytes;
 }
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -128,7 +73,7 @@ int main(int argc, char **argv)
     const QByteArray state = base + "/state";
     const QByteArray program = TW_SITE_PROGRAM;
 
-    runProcess({"rm", "-rf", base});
+    bench::runQuiet({"rm", "-rf", base});
     const qint64 bytes = makeSite(master, pages);
     setenv("XDG_STATE_HOME", state.constData(), 1);
     std::printf("site: %d pages, %.1f MB, 60 links a page, on %s\n", pages, double(bytes) / 1e6, base.constData());
@@ -168,12 +113,12 @@ int main(int argc, char **argv)
     std::vector<double> grepWall, grepCpu, checkWall, checkCpu, applyWall, applyCpu;
     long checkRss = 0, applyRss = 0;
     for (int r = 0; r < runs; ++r) {
-        runProcess({"rm", "-rf", site, state});
-        runProcess({"cp", "-a", master, site});
+        bench::runQuiet({"rm", "-rf", site, state});
+        bench::runQuiet({"cp", "-a", master, site});
         // Warm: the page cache is tmpfs itself; run each once in turn.
-        const Run g = runProcess({"grep", "-rhoE", "(href|src)=\"[^\"]*\"", site});
-        const Run c = runProcess({program, "check", "--links", site});
-        const Run a = runProcess({program, "apply", "--links", "--yes", site});
+        const bench::ProcessRun g = bench::runQuiet({"grep", "-rhoE", "(href|src)=\"[^\"]*\"", site});
+        const bench::ProcessRun c = bench::runQuiet({program, "check", "--links", site});
+        const bench::ProcessRun a = bench::runQuiet({program, "apply", "--links", "--yes", site});
         if (c.status != 1 || a.status != 0) {
             std::fprintf(stderr, "unexpected exit: check %d, apply %d\n", c.status, a.status);
             return 1;
@@ -190,17 +135,17 @@ int main(int argc, char **argv)
                     r + 1, g.wall, g.cpu, c.wall, c.cpu, c.maxRssKb / 1024, a.wall, a.cpu, a.maxRssKb / 1024);
         // After apply, a second check finds nothing.
         if (r == 0) {
-            const Run again = runProcess({program, "check", "--links", site});
+            const bench::ProcessRun again = bench::runQuiet({program, "check", "--links", site});
             std::printf("check after apply: exit %d\n", again.status);
         }
     }
-    const double gw = median(grepWall), cw = median(checkWall), aw = median(applyWall);
+    const double gw = bench::median(grepWall), cw = bench::median(checkWall), aw = bench::median(applyWall);
     std::printf("\nmedian of %d | wall | cpu\n", runs);
-    std::printf("grep -rhoE            | %.3f s | %.3f s\n", gw, median(grepCpu));
-    std::printf("check --links         | %.3f s | %.3f s  (%.2f x grep; peak %ld MB)\n", cw, median(checkCpu), cw / gw, checkRss / 1024);
-    std::printf("apply --links --yes   | %.3f s | %.3f s  (%.2f x check; peak %ld MB)\n", aw, median(applyCpu), aw / cw, applyRss / 1024);
+    std::printf("grep -rhoE            | %.3f s | %.3f s\n", gw, bench::median(grepCpu));
+    std::printf("check --links         | %.3f s | %.3f s  (%.2f x grep; peak %ld MB)\n", cw, bench::median(checkCpu), cw / gw, checkRss / 1024);
+    std::printf("apply --links --yes   | %.3f s | %.3f s  (%.2f x check; peak %ld MB)\n", aw, bench::median(applyCpu), aw / cw, applyRss / 1024);
     // TW_BENCH_KEEP=1 keeps the site's master copy, to profile a run by hand.
     if (qEnvironmentVariableIntValue("TW_BENCH_KEEP") == 0)
-        runProcess({"rm", "-rf", base});
+        bench::runQuiet({"rm", "-rf", base});
     return 0;
 }

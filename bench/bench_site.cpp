@@ -21,6 +21,8 @@
 // medians. Peak memory: the largest resident set (ru_maxrss) of check on a
 // tree of 1,000,000 entries (10 x 10 x 100 folders, 99 files each).
 
+#include "bench_support.h"
+
 #include <QByteArray>
 #include <QList>
 
@@ -32,97 +34,22 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <ftw.h>
-#include <spawn.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
-
-extern char **environ;
 
 namespace {
 
-struct Measure {
-    double wall = 0;   // seconds
-    double cpu = 0;    // user + system seconds
-    long maxRssKb = 0;
-    int status = -1;
-};
+using bench::median;
+using Measure = bench::ProcessRun;
 
-double now()
-{
-    struct timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
-}
-
-// Runs argv with standard output to /dev/null.
 Measure runProgram(const QList<QByteArray> &args)
 {
-    std::vector<char *> argv;
-    for (const QByteArray &a : args)
-        argv.push_back(const_cast<char *>(a.constData()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    Measure m;
-    const double start = now();
-    pid_t pid;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
-        std::perror(argv[0]);
-        std::exit(2);
-    }
-    int status = 0;
-    struct rusage ru;
-    wait4(pid, &status, 0, &ru);
-    m.wall = now() - start;
-    m.cpu = double(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) + double(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
-    m.maxRssKb = ru.ru_maxrss;
-    m.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    posix_spawn_file_actions_destroy(&actions);
-    return m;
+    return bench::runQuiet(args);
 }
 
 Measure runShell(const QByteArray &command)
 {
     return runProgram({"/bin/sh", "-c", command});
-}
-
-qint64 makeTree(const QByteArray &root, int leaves)
-{
-    qint64 n = 0;
-    ::mkdir(root.constData(), 0755);
-    char path[512];
-    for (int a = 0; a < 10; ++a) {
-        std::snprintf(path, sizeof path, "%s/DIR%02d", root.constData(), a);
-        ::mkdir(path, 0755);
-        ++n;
-        for (int b = 0; b < 10; ++b) {
-            std::snprintf(path, sizeof path, "%s/DIR%02d/SUB%02d", root.constData(), a, b);
-            ::mkdir(path, 0755);
-            ++n;
-            for (int c = 0; c < leaves; ++c) {
-                std::snprintf(path, sizeof path, "%s/DIR%02d/SUB%02d/LEAF%03d", root.constData(), a, b, c);
-                ::mkdir(path, 0755);
-                ++n;
-                const size_t len = std::strlen(path);
-                for (int f = 0; f < 99; ++f) {
-                    std::snprintf(path + len, sizeof path - len, "/PAGE%02d.HTML", f);
-                    const int fd = ::open(path, O_WRONLY | O_CREAT | O_EXCL, 0644);
-                    if (fd < 0) {
-                        std::perror(path);
-                        std::exit(2);
-                    }
-                    ::close(fd);
-                    ++n;
-                }
-                path[len] = 0;
-            }
-        }
-    }
-    return n;
 }
 
 qint64 g_count = 0, g_upper = 0;
@@ -159,12 +86,6 @@ void removeTree(const QByteArray &root)
     nftw(root.constData(), removeEntry, 64, FTW_DEPTH | FTW_PHYS);
 }
 
-double median(QList<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.isEmpty() ? 0 : v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -194,7 +115,7 @@ int main(int argc, char **argv)
         for (int k = 0; k < 3; ++k) {
             Contender *c = order[(run + k) % 3];
             const QByteArray root = base + "/site";
-            entries = makeTree(root, 10);
+            entries = bench::makeUpperCaseTree(root, 10);
             ::sync();
             Measure m;
             if (c == &applyC)
@@ -221,7 +142,7 @@ int main(int argc, char **argv)
     Contender checkC{"check", {}, {}}, findC{"find \\| wc -l", {}, {}};
     {
         const QByteArray root = base + "/site";
-        makeTree(root, 10);
+        bench::makeUpperCaseTree(root, 10);
         for (int run = 0; run < runs; ++run) {
             for (int k = 0; k < 2; ++k) {
                 const bool check = (run + k) % 2 == 0;
@@ -256,7 +177,7 @@ int main(int argc, char **argv)
     const char *million = std::getenv("TW_BENCH_MILLION");
     if (!million || std::strcmp(million, "0") != 0) {
         const QByteArray root = base + "/million";
-        const qint64 n = makeTree(root, 100);
+        const qint64 n = bench::makeUpperCaseTree(root, 100);
         const QByteArray empty = base + "/empty";
         ::mkdir(empty.constData(), 0755);
         const Measure idle = runProgram({site, "check", "--folders", empty});

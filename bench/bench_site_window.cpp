@@ -18,6 +18,7 @@
 //   tarnwick-site check --folders DIR, tarnwick-site apply --folders --yes DIR
 // Every run checks that Lower lowered every name and Undo gave them back.
 
+#include "bench_support.h"
 #include "changes_model.h"
 #include "services.h"
 #include "site_window.h"
@@ -50,41 +51,6 @@ public:
         return m.buttons == tw::Buttons::YesNo ? tw::Answer::Yes : tw::Answer::Ok;
     }
 };
-
-qint64 makeTree(const QByteArray &root)
-{
-    qint64 n = 0;
-    ::mkdir(root.constData(), 0755);
-    char path[512];
-    for (int a = 0; a < 10; ++a) {
-        std::snprintf(path, sizeof path, "%s/DIR%02d", root.constData(), a);
-        ::mkdir(path, 0755);
-        ++n;
-        for (int b = 0; b < 10; ++b) {
-            std::snprintf(path, sizeof path, "%s/DIR%02d/SUB%02d", root.constData(), a, b);
-            ::mkdir(path, 0755);
-            ++n;
-            for (int c = 0; c < 10; ++c) {
-                std::snprintf(path, sizeof path, "%s/DIR%02d/SUB%02d/LEAF%03d", root.constData(), a, b, c);
-                ::mkdir(path, 0755);
-                ++n;
-                const size_t len = std::strlen(path);
-                for (int f = 0; f < 99; ++f) {
-                    std::snprintf(path + len, sizeof path - len, "/PAGE%02d.HTML", f);
-                    const int fd = ::open(path, O_WRONLY | O_CREAT | O_EXCL, 0644);
-                    if (fd < 0) {
-                        std::perror(path);
-                        std::exit(2);
-                    }
-                    ::close(fd);
-                    ++n;
-                }
-                path[len] = 0;
-            }
-        }
-    }
-    return n;
-}
 
 void removeTree(const QByteArray &root)
 {
@@ -195,12 +161,6 @@ double runProgram(const QString &program, const QStringList &args)
     return t.nsecsElapsed() / 1e6;
 }
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -223,7 +183,7 @@ int main(int argc, char **argv)
     std::vector<double> checkMs, firstRowsMs, checkGap, sortMs, lowerMs, lowerGap, undoMs, undoGap, cliCheck, cliApply;
     for (int run = 0; run < runs; ++run) {
         const QByteArray root = base + "/site";
-        const qint64 entries = makeTree(root);
+        const qint64 entries = bench::makeUpperCaseTree(root, 10);
 
         tw::SiteWindow w;
         w.setFolder(QString::fromUtf8(root));
@@ -282,7 +242,7 @@ int main(int argc, char **argv)
         removeTree(root);
 
         // The peer: the command line on a fresh tree of its own.
-        makeTree(root);
+        bench::makeUpperCaseTree(root, 10);
         cliCheck.push_back(runProgram(cli, {QStringLiteral("check"), QStringLiteral("--folders"), QString::fromUtf8(root)}));
         cliApply.push_back(runProgram(cli, {QStringLiteral("apply"), QStringLiteral("--folders"), QStringLiteral("--yes"),
                                             QString::fromUtf8(root)}));
@@ -299,8 +259,8 @@ int main(int argc, char **argv)
     std::printf("median of %d: window check %.0f ms, first rows %.0f ms after the scan's end, longest stall %.1f ms; "
                 "slowest sort %.0f ms (the model's part %.0f ms); lower %.0f ms, longest stall %.1f ms; undo %.0f ms, longest stall %.1f ms; "
                 "tarnwick-site check %.0f ms, apply %.0f ms\n",
-                runs, median(checkMs), median(firstRowsMs), median(checkGap), median(sortMs), median(sortModelMs), median(lowerMs),
-                median(lowerGap), median(undoMs), median(undoGap), median(cliCheck), median(cliApply));
+                runs, bench::median(checkMs), bench::median(firstRowsMs), bench::median(checkGap), bench::median(sortMs), bench::median(sortModelMs), bench::median(lowerMs),
+                bench::median(lowerGap), bench::median(undoMs), bench::median(undoGap), bench::median(cliCheck), bench::median(cliApply));
     removeTree(base);
     tw::setDialogs(nullptr);
     return 0;
