@@ -14,21 +14,8 @@ using fsutil::joined;
 
 std::optional<QByteArray> loweredName(QByteArrayView name)
 {
-    bool ascii = true;
-    for (const char c : name) {
-        if (static_cast<unsigned char>(c) >= 0x80) {
-            ascii = false;
-            break;
-        }
-    }
-    if (ascii) {
-        QByteArray out = name.toByteArray();
-        for (char &c : out) {
-            if (c >= 'A' && c <= 'Z')
-                c = char(c + ('a' - 'A'));
-        }
-        return out;
-    }
+    if (auto ascii = loweredAscii(name))
+        return ascii;
     if (!name.isValidUtf8())
         return std::nullopt;
     // The rule the main window lowers by; plain ASCII above is the same

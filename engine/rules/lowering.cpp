@@ -7,6 +7,20 @@ QString lowered(const QString &text)
     return text.toLower();
 }
 
+std::optional<QByteArray> loweredAscii(QByteArrayView name)
+{
+    for (const char c : name) {
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return std::nullopt;
+    }
+    QByteArray out = name.toByteArray();
+    for (char &c : out) {
+        if (c >= 'A' && c <= 'Z')
+            c = char(c + ('a' - 'A'));
+    }
+    return out;
+}
+
 bool isBatchJoinRoot(const QString &folder)
 {
     static const QStringList roots = {

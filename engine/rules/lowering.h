@@ -1,14 +1,22 @@
 #pragma once
 // The lowering rule, the path joins and the root guard every rename follows.
 
+#include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 namespace tw {
 
 // The whole text lower-cased by Unicode rules; nothing trimmed, added or
 // reordered ("Read Me.Txt" -> "read me.txt", "ÄRGER.DOC" -> "ärger.doc").
 QString lowered(const QString &text);
+
+// A name's bytes with A-Z lowered when every byte is ASCII; nothing when
+// any is not. For ASCII the rule above and Unicode case folding agree, so
+// the rule and the site's link index both take this short way first.
+std::optional<QByteArray> loweredAscii(QByteArrayView name);
 
 // Join of the batch rename command: the lowered folder counts as a root only
 // when it is one of "a:\" .. "j:\" less "b:\"; every other folder gets "\".

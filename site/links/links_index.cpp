@@ -1,5 +1,7 @@
 #include "links_index.h"
 
+#include "lowering.h"
+
 #include <QString>
 
 #include <algorithm>
@@ -73,20 +75,8 @@ const SiteIndex::Slot &SiteIndex::slotOf(int parent, QByteArrayView folded, std:
 
 QByteArray SiteIndex::fold(QByteArrayView name)
 {
-    bool ascii = true;
-    for (const char c : name) {
-        if (static_cast<unsigned char>(c) >= 0x80) {
-            ascii = false;
-            break;
-        }
-    }
-    if (ascii) {
-        QByteArray out(name.data(), name.size());
-        for (char &c : out)
-            if (c >= 'A' && c <= 'Z')
-                c = static_cast<char>(c + 32);
-        return out;
-    }
+    if (auto ascii = loweredAscii(name))
+        return *std::move(ascii);
     const QString text = QString::fromUtf8(name.data(), name.size());
     if (text.contains(QChar::ReplacementCharacter) && !name.contains(QByteArrayView("\xEF\xBF\xBD")))
         return name.toByteArray();   // not UTF-8: only its own bytes match it
