@@ -2,6 +2,7 @@
 
 #include "fsutil.h"
 #include "journal.h"
+#include "links.h"
 #include "plan.h"
 
 #include <QHash>
@@ -10,10 +11,13 @@
 #include <algorithm>
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <cerrno>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -86,6 +90,14 @@ private:
     int m_rootFd;
     std::vector<std::pair<std::uint32_t, int>> m_open;
 };
+
+QByteArray journalOptions(const Plan &plan)
+{
+    QByteArray options = plan.options.folders ? "folders" : "";
+    if (!plan.fileEdits.isEmpty() || !plan.relinks.isEmpty())
+        options += options.isEmpty() ? "links" : ",links";
+    return options;
+}
 
 // One page's rewrite on its way: made ready on any thread, then written.
 struct PreparedRewrite {
@@ -251,6 +263,51 @@ struct Runner {
         }
     }
 
+    // Reports a page rewritten as it was read.
+    void rewritten(const FileEdit &edit)
+    {
+        ++stepsRun;
+        switch (edit.made) {
+        case Status::Done:
+            if (edit.inode)
+                replaced.insert(edit.path, edit.inode);
+            ++result.done;
+            outcome(Op::Edit, Status::Done, edit.path, {}, edit.reason);
+            break;
+        case Status::Left:
+        case Status::Failed:
+            ++(edit.made == Status::Failed ? result.failed : result.left);
+            outcome(Op::Edit, edit.made, edit.path, {}, edit.why);
+            break;
+        default:   // not reached: the run was stopped before its turn
+            break;
+        }
+        progress();
+    }
+
+    // The relinks from step `step` on, then the renames, then the
+    // journal's end.
+    void relinksAndRenames(int step, int firstRename)
+    {
+        for (const Relink &link : plan.relinks) {
+            if (result.cancelled || cb.cancelled()) {
+                result.cancelled = true;
+                break;
+            }
+            ++stepsRun;
+            relink(step++, link);
+            progress();
+        }
+        if (!result.cancelled)
+            renames(firstRename);
+        progress(true);
+        if (result.cancelled)
+            journal.markCancelled();
+        QString error;
+        if (!journal.finish(&error))
+            result.error = error;
+    }
+
     // Reads a page, checks it is as planned, makes its new bytes and the
     // digests of both. Any thread.
     void prepare(const FileEdit &edit, PreparedRewrite &r) const
@@ -270,28 +327,10 @@ struct Runner {
                                        : QStringLiteral("cannot read it: ") + errnoText(e));
         }
         const qint64 mtimeNs = qint64(r.st.st_mtim.tv_sec) * 1000000000 + r.st.st_mtim.tv_nsec;
-        bool same = (edit.size < 0 || edit.size == qint64(bytes.size())) && (edit.mtimeNs < 0 || edit.mtimeNs == mtimeNs);
-        qsizetype grow = 0;
-        for (const ByteEdit &b : edit.edits)
-            grow += b.replacement.size() - b.original.size();
-        QByteArray &out = r.bytes;
-        out.reserve(bytes.size() + std::max<qsizetype>(grow, 0));
-        qint64 at = 0;
-        for (const ByteEdit &b : edit.edits) {
-            if (!same)
-                break;
-            if (b.offset < at || b.offset + b.original.size() > bytes.size()
-                || QByteArrayView(bytes).sliced(b.offset, b.original.size()) != b.original) {
-                same = false;
-                break;
-            }
-            out += QByteArrayView(bytes).sliced(at, b.offset - at);
-            out += b.replacement;
-            at = b.offset + b.original.size();
-        }
+        const bool same = (edit.size < 0 || edit.size == qint64(bytes.size())) && (edit.mtimeNs < 0 || edit.mtimeNs == mtimeNs)
+            && editedBytes(bytes, edit.edits, r.bytes);
         if (!same)
             return leaveIt(false, QStringLiteral("the file changed since it was read"));
-        out += QByteArrayView(bytes).sliced(at);
     }
 
     // Replaces a page made ready by its new bytes (written beside it,
@@ -437,6 +476,155 @@ struct Runner {
     }
 };
 
+// What the reading threads of applyReadingOnce share.
+struct ReadingRun {
+    explicit ReadingRun(const Plan &p) : plan(p) {}
+
+    const Plan &plan;
+    std::mutex mutex;
+    std::unique_ptr<JournalWriter> journal;   // begun with the first change
+    bool tried = false;   // to begin it
+    bool started = false; // and it was begun
+    QString error;        // the journal could not be begun
+    int firstRename = 0;
+
+    // Begins the journal unless that was tried: the whole plan but its
+    // pages, synced. Under the mutex while threads read.
+    bool begin()
+    {
+        if (std::exchange(tried, true))
+            return started;
+        journal = JournalWriter::begin(plan.tree.root, "tarnwick-site",
+                                       plan.options.folders ? "folders,links" : "links", &error);
+        if (!journal)
+            return false;
+        firstRename = journal->addPlan(plan);   // (no pages in it yet)
+        started = journal->startSteps(&error);
+        return started;
+    }
+};
+
+// Rewrites the pages one reading thread reads, a batch at a time: each
+// page's edits are made and hashed and its journal record made as soon
+// as it is read; the batch's records are synced at once; then its pages
+// are replaced.
+class ReadingRewriter final : public PageRewriter
+{
+public:
+    explicit ReadingRewriter(ReadingRun &run) : m_run(run) {}
+    ~ReadingRewriter() override { finish(); }
+
+    void take(FileEdit &edit, QByteArrayView bytes, const struct stat &st, int folderFd,
+              std::uint32_t folderEntry) override
+    {
+        if (m_count > 0 && folderEntry != m_folderEntry)
+            finish();
+        if (m_count == 0) {
+            // The reader closes its folder when it moves on.
+            m_folder = Fd(::fcntl(folderFd, F_DUPFD_CLOEXEC, 0));
+            m_folderErrno = m_folder.valid() ? 0 : errno;
+            m_folderEntry = folderEntry;
+        }
+        if (m_items.size() == m_count)
+            m_items.emplace_back();
+        Item &item = m_items[m_count++];
+        item.edit = &edit;
+        item.st = st;
+        const auto [folder, name] = splitPath(edit.path);
+        item.name = name;
+        if (!editedBytes(bytes, edit.edits, item.bytes)) {   // the edits were found in these very bytes
+            edit.made = Status::Failed;
+            edit.why = QStringLiteral("its edits do not fit its bytes");
+        } else {
+            std::lock_guard<std::mutex> lock(m_run.mutex);
+            if (m_run.begin()) {
+                edit.step = m_run.journal->addRewrite(folder, name);
+            } else {
+                edit.made = Status::Failed;
+                edit.why = m_run.error;
+            }
+        }
+        if (edit.made == Status::Planned)
+            JournalWriter::appendRewriteRecord(m_records, edit.step, rewriteDigest(bytes), rewriteDigest(item.bytes),
+                                               edit.edits);
+        // The journal has them now.
+        edit.edits = QList<ByteEdit>();
+        edit.editBytes = QByteArray();
+        if (m_count == kBatch)
+            finish();
+    }
+
+    void finish() override
+    {
+        if (m_count == 0)
+            return;
+        bool synced = true;
+        QString journalError;
+        if (!m_records.isEmpty()) {
+            std::lock_guard<std::mutex> lock(m_run.mutex);
+            m_run.journal->addRecords(m_records);
+            synced = m_run.journal->sync(&journalError);
+        }
+        m_records.resize(0);
+        const bool askInode = !m_run.plan.renames.empty();
+        bool replacedAny = false;
+        for (size_t k = 0; k < m_count; ++k) {
+            FileEdit &edit = *m_items[k].edit;
+            if (edit.made != Status::Planned)
+                continue;
+            int e = 0;
+            if (!synced) {
+                edit.why = journalError;
+            } else if (!m_folder.valid()) {
+                e = m_folderErrno;
+            } else {
+                e = replaceFileAt(m_folder.get(), m_items[k].name, m_items[k].bytes, m_items[k].st,
+                                  askInode ? &edit.inode : nullptr, false);
+                replacedAny = replacedAny || !e;
+            }
+            if (synced && !e) {
+                edit.made = Status::Done;
+            } else {
+                edit.made = Status::Failed;
+                if (e)
+                    edit.why = QStringLiteral("cannot write it: ") + errnoText(e);
+            }
+        }
+        if (replacedAny)
+            ::fsync(m_folder.get());   // the batch's renames, all in this folder
+        {
+            std::lock_guard<std::mutex> lock(m_run.mutex);
+            for (size_t k = 0; k < m_count; ++k) {
+                const FileEdit &edit = *m_items[k].edit;
+                if (edit.step < 0)
+                    continue;
+                if (edit.made == Status::Done)
+                    m_run.journal->done(edit.step);
+                else
+                    m_run.journal->left(edit.step, edit.made == Status::Failed, edit.why);
+            }
+        }
+        m_count = 0;
+        m_folder = Fd();
+    }
+
+private:
+    static constexpr size_t kBatch = 64;
+    struct Item {
+        FileEdit *edit = nullptr;
+        QByteArray name;
+        QByteArray bytes;   // the new bytes (its buffer used again)
+        struct stat st = {};
+    };
+    ReadingRun &m_run;
+    std::vector<Item> m_items;
+    size_t m_count = 0;
+    QByteArray m_records;   // the batch's journal records
+    Fd m_folder;            // the batch's folder (all its pages are in one)
+    int m_folderErrno = 0;
+    std::uint32_t m_folderEntry = 0;
+};
+
 } // namespace
 
 ApplyResult apply(const Plan &plan, const Callbacks &callbacks, JournalWriter *journalIn)
@@ -449,10 +637,7 @@ ApplyResult apply(const Plan &plan, const Callbacks &callbacks, JournalWriter *j
     std::unique_ptr<JournalWriter> own;
     JournalWriter *journal = journalIn;
     if (!journal) {
-        QByteArray options = plan.options.folders ? "folders" : "";
-        if (!plan.fileEdits.isEmpty() || !plan.relinks.isEmpty())
-            options += options.isEmpty() ? "links" : ",links";
-        own = JournalWriter::begin(plan.tree.root, "tarnwick-site", options, &result.error);
+        own = JournalWriter::begin(plan.tree.root, "tarnwick-site", journalOptions(plan), &result.error);
         if (!own)
             return result;
         journal = own.get();
@@ -475,23 +660,47 @@ ApplyResult apply(const Plan &plan, const Callbacks &callbacks, JournalWriter *j
 
     int step = 0;
     run.rewrites(step);
-    for (const Relink &link : plan.relinks) {
-        if (result.cancelled || callbacks.cancelled()) {
-            result.cancelled = true;
-            break;
-        }
-        ++run.stepsRun;
-        run.relink(step++, link);
-        run.progress();
+    run.relinksAndRenames(step, firstRename);
+    return result;
+}
+
+ApplyResult applyReadingOnce(Plan &plan, LinkOptions linkOptions, const Callbacks &callbacks, LinkCounts *counts)
+{
+    ReadingRun reading(plan);
+    linkOptions.rewriter = [&reading] { return std::make_unique<ReadingRewriter>(reading); };
+    const LinkCounts read = planLinks(plan, linkOptions, callbacks);
+    if (counts)
+        *counts = read;
+
+    ApplyResult result;
+    // Findings given as they came are not kept in the plan.
+    result.left = plan.leftCount() + (linkOptions.findings ? read.unreadable : 0);
+    if (!reading.tried && (plan.changeCount() == 0 || callbacks.cancelled())) {
+        result.cancelled = callbacks.cancelled();   // before the first change
+        return result;
     }
-    if (!result.cancelled)
-        run.renames(firstRename);
+    if (!reading.begin()) {
+        result.error = reading.error;   // nothing was changed
+        return result;
+    }
+    JournalWriter &journal = *reading.journal;
+    result.journal = journal.file();
+    const int rootFd = ::open(plan.tree.root.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (rootFd < 0)
+        result.error = QStringLiteral("cannot open %1: %2").arg(shownPath(plan.tree.root), errnoText(errno));
+    Fd rootCloser(rootFd);
+    Runner run{plan, callbacks, journal, result, rootFd, 0, 0, {}};
+    run.total = plan.changeCount();
     run.progress(true);
-    if (result.cancelled)
-        journal->markCancelled();
-    QString error;
-    if (!journal->finish(&error))
-        result.error = error;
+    for (const FileEdit &edit : plan.fileEdits)
+        run.rewritten(edit);
+    if (rootFd < 0) {
+        journal.finish();
+        return result;
+    }
+    // The relinks are the plan's first steps, the pages its last.
+    int step = 0;
+    run.relinksAndRenames(step, reading.firstRename);
     return result;
 }
 

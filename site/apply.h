@@ -10,6 +10,7 @@
 //
 // The caller holds the site's lock (SiteLock) for the whole run.
 
+#include "links.h"
 #include "report.h"
 
 #include <QByteArray>
@@ -37,5 +38,18 @@ struct ApplyResult {
 // With `journal` null a journal is made in journalFolder(); a plan with no
 // change writes none.
 ApplyResult apply(const Plan &plan, const Callbacks &callbacks, JournalWriter *journal = nullptr);
+
+// Follows the links and applies in one reading of the pages, for a run
+// that asks nothing between the plan and the change: planLinks (with
+// `linkOptions`, see links.h) with each page rewritten as soon as it is
+// read, then the relinks and renames as apply() makes them. `plan` is
+// fresh from makePlan(); it gets the pages' edits (without their bytes)
+// and findings. The journal is begun with the first change: it holds the
+// plan's renames and relinks, then each page as it is rewritten (its
+// edits synced before the page is replaced). Progress is pages read while
+// reading, then steps. The rewrites are reported (Done, Left, Failed) when
+// every page is read, before the other changes, as apply() does.
+ApplyResult applyReadingOnce(Plan &plan, LinkOptions linkOptions, const Callbacks &callbacks,
+                             LinkCounts *counts = nullptr);
 
 } // namespace tw::site

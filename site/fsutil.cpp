@@ -198,13 +198,14 @@ namespace {
 
 QByteArray temporaryName()
 {
-    return ".tarnwick-" + QByteArray::number(qint64(::getpid()), 16) + '-'
+    return kTemporaryPrefix + QByteArray::number(qint64(::getpid()), 16) + '-'
         + QByteArray::number(QRandomGenerator::global()->generate64(), 16);
 }
 
 } // namespace
 
-int replaceFileAt(int folderFd, const QByteArray &name, QByteArrayView bytes, const struct stat &like, std::uint64_t *inode)
+int replaceFileAt(int folderFd, const QByteArray &name, QByteArrayView bytes, const struct stat &like, std::uint64_t *inode,
+                  bool syncFolder)
 {
     QByteArray temp;
     int fd = -1;
@@ -249,7 +250,8 @@ int replaceFileAt(int folderFd, const QByteArray &name, QByteArrayView bytes, co
         ::unlinkat(folderFd, temp.constData(), 0);
         return e;
     }
-    ::fsync(folderFd);
+    if (syncFolder)
+        ::fsync(folderFd);
     return 0;
 }
 

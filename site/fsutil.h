@@ -56,12 +56,17 @@ int renameEntry(int folderFd, const QByteArray &root, const QByteArray &folder, 
 // Reads a regular file (not through a link) whole. false with errno.
 bool readFileAt(int folderFd, const QByteArray &name, QByteArray *bytes, struct stat *st);
 
+// The beginning of the names of the files replaceFileAt writes beside the
+// file it replaces (hidden; the rest of the name is made unique).
+inline constexpr char kTemporaryPrefix[] = ".tarnwick-";
+
 // Replaces the file `name` with `bytes`: written to a new file beside it
 // with the same permissions (and owner, where allowed), synced, renamed
-// over it, the folder synced. 0 or an errno value.
-// With `inode`, the new file's inode number is stored there.
+// over it, the folder synced (unless `syncFolder` is false: a caller that
+// replaces many files in one folder syncs it once, after the last). 0 or an
+// errno value. With `inode`, the new file's inode number is stored there.
 int replaceFileAt(int folderFd, const QByteArray &name, QByteArrayView bytes, const struct stat &like,
-                  std::uint64_t *inode = nullptr);
+                  std::uint64_t *inode = nullptr, bool syncFolder = true);
 
 // Replaces the symbolic link `name` by one pointing at `target`. 0 or errno.
 int replaceSymlinkAt(int folderFd, const QByteArray &name, const QByteArray &target);

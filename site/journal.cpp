@@ -62,7 +62,8 @@ quint32 crc32(QByteArrayView data, quint32 crc)
 
 namespace {
 
-const char kMagic[] = "TARNWICK-JOURNAL 2";
+const char kMagic[] = "TARNWICK-JOURNAL 3";
+const char kMagicVersion2[] = "TARNWICK-JOURNAL 2";
 const char kMagicVersion1[] = "TARNWICK-JOURNAL 1";
 
 QString sysText(int e)
@@ -352,6 +353,8 @@ std::optional<Journal> Journal::read(const QByteArray &fileName, QString *error)
         if (lineNo == 1) {
             if (line.first(star) == kMagicVersion1)
                 j.version = 1;
+            else if (line.first(star) == kMagicVersion2)
+                j.version = 2;
             else if (line.first(star) != kMagic)
                 return fail(QStringLiteral("not a journal of this program, or of a newer version"));
             continue;
@@ -394,8 +397,9 @@ std::optional<Journal> Journal::read(const QByteArray &fileName, QString *error)
                 ok = false;
             j.folders.append(folder);
         } else if (tag == "R" || tag == "W" || tag == "Y") {
-            // After the plan's end only renames recorded as they were made.
-            if (j.planComplete && tag != "R")
+            // After the plan's end only renames recorded as they were made,
+            // and (since version 3) pages rewritten as they were read.
+            if (j.planComplete && tag != "R" && (tag != "W" || j.version < 3))
                 return bad();
             JournalStep s;
             s.kind = JournalStep::Kind(tag[0]);
@@ -733,7 +737,6 @@ int JournalWriter::addRenameLine(int folder, QByteArrayView oldName, QByteArrayV
 
 int JournalWriter::addRewrite(const QByteArray &folder, const QByteArray &name)
 {
-    Q_ASSERT(!d->started);
     const int f = d->folder(folder);
     QByteArray &b = d->buffer;
     const qsizetype start = b.size();

@@ -9,7 +9,7 @@
 // whole one. Names are kept as their exact bytes: bytes outside printable
 // ASCII, '%' and the blank are written as %XX.
 //
-//   TARNWICK-JOURNAL 2 *crc
+//   TARNWICK-JOURNAL 3 *crc
 //   H <site> <time, ms since the epoch> <tool> <options> *crc   header
 //   F <parent folder no> <name> *crc          folder table (no. 0: the site; its parent "-")
 //   R <folder no> <old name> <new name> <own folder no or -> *crc
@@ -20,7 +20,9 @@
 //   K <folder no> <name> *crc                 a file that keeps its name below a renamed folder (for redirects)
 //   P <number of steps> *crc                  end of the plan; synced before the first change
 //                                             (R lines after it: renames recorded one
-//                                             at a time as they were made, each with its D)
+//                                             at a time as they were made, each with its D;
+//                                             W lines after it: pages rewritten as they were
+//                                             read, each with its B synced before the change)
 //   B <step> <digest before> <digest after> [<offset> <old bytes> <new bytes>]... *crc
 //                                             a rewrite is about to replace the file: the
 //                                             digests of its bytes before and after, and
@@ -42,6 +44,7 @@
 // to its last whole line; a bad line followed by whole lines is damage, and
 // such a journal is refused.
 //
+// Version 2 had no W lines after the P line; it is read as version 3.
 // Version 1 kept the whole original bytes of each rewritten file in a file
 // beside the journal (<journal>.d/<step>), no edits in its B lines, and
 // SHA-256 digests; such journals are still read and undone.
@@ -74,7 +77,7 @@ struct JournalStep {
     // What the records say happened.
     enum State : char { NotRecorded, Done, Left, Failed } state = NotRecorded;
     QByteArray digestBefore, digestAfter;   // Rewrite: from the B record (hex), empty without one
-    QByteArray editRecord;     // Rewrite (version 2): the edits of the B record, as written there
+    QByteArray editRecord;     // Rewrite (version 2 on): the edits of the B record, as written there
 
     // The edits of a rewrite, read from editRecord (offsets into the file
     // as it was before); their bytes are views into *bytes. Read when undo
@@ -93,7 +96,7 @@ struct JournalFolder {
 class Journal {
 public:
     QByteArray file;           // the journal's own path
-    int version = 2;           // of its format (1: rewritten files kept whole beside it)
+    int version = 3;           // of its format (1: rewritten files kept whole beside it)
     QByteArray site;           // the site folder (absolute host path)
     QDateTime time;            // when the run started
     QByteArray tool;           // "tarnwick-site", "tarnwick"
@@ -166,6 +169,9 @@ public:
     // the step number.
     int addRename(const QByteArray &folder, const QByteArray &oldName, const QByteArray &newName,
                   bool isFolder = false);
+    // A rewrite may also be added after startSteps(), for a run that
+    // rewrites pages as it reads them: its B record (addRecords) and a
+    // sync() must still come before the file is replaced.
     int addRewrite(const QByteArray &folder, const QByteArray &name);
     int addRelink(const QByteArray &folder, const QByteArray &name, const QByteArray &oldTarget,
                   const QByteArray &newTarget);
@@ -225,7 +231,7 @@ bool markUndone(const QByteArray &journalFile, QString *error);
 // XXH3 reads some ten times as fast as the cryptographic digests, which
 // matters when every page of a site is hashed twice. Safe to call from any
 // thread.
-QByteArray rewriteDigest(QByteArrayView bytes, int version = 2);
+QByteArray rewriteDigest(QByteArrayView bytes, int version = 3);
 
 // Line checksum (CRC-32, the one of zlib and PNG).
 quint32 crc32(QByteArrayView data, quint32 crc = 0);

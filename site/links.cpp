@@ -123,7 +123,7 @@ public:
     {
     }
 
-    void read(std::uint32_t entry, ReaderState &state, PageOutcome &out) const
+    void read(std::uint32_t entry, ReaderState &state, PageOutcome &out, PageRewriter *rewriter) const
     {
         const Tree &tree = m_plan.tree;
         const QByteArray path = tree.path(entry);
@@ -151,8 +151,9 @@ public:
             return;
         }
         links::PageLinks found;
+        const bool keepEdits = m_options.keepEdits || rewriter;
         links::examinePage(m_index, int(entry), buffer, links::isStyleSheetName(tree.nameView(entry)), found,
-                           m_options.keepEdits, m_options.reportCaseDiffers);
+                           keepEdits, m_options.reportCaseDiffers);
         out.links = found.links;
 
         PageFindings &findings = out.findings;
@@ -201,7 +202,7 @@ public:
         out.edit.size = qint64(buffer.size());
         out.edit.mtimeNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
         out.edit.reason = linkCountText(found.rewrites);
-        if (!m_options.keepEdits)
+        if (!keepEdits)
             return;
         // Edits a few bytes apart (the names of one link) are kept as one:
         // the bytes between them are the page's own, so the result is the
@@ -253,6 +254,8 @@ public:
             piece.replacement = QByteArray::fromRawData(replacement, p.replacementSize);
             out.edit.edits.append(std::move(piece));
         }
+        if (rewriter)
+            rewriter->take(out.edit, buffer, st, state.folder.get(), parent);
     }
 
 private:
@@ -340,6 +343,20 @@ LinkCounts planLinks(Plan &plan, const LinkOptions &options, const Callbacks &ca
         return counts;
     }
 
+    // The symbolic links first: a run that rewrites pages as it reads them
+    // journals the re-pointed links before the first page is changed.
+    for (const std::uint32_t link : symlinks) {
+        const QByteArray path = tree.path(link);
+        const qsizetype slash = path.lastIndexOf('/');
+        fsutil::Fd folder(fsutil::openFolderAt(rootFd.get(), slash < 0 ? QByteArrayView() : QByteArrayView(path).first(slash)));
+        QByteArray target;
+        if (!folder.valid() || !fsutil::readSymlinkAt(folder.get(), tree.name(link), &target))
+            continue;
+        const QByteArray newTarget = repointed(index, int(link), target);
+        if (!newTarget.isEmpty())
+            plan.relinks.append({path, target, newTarget});
+    }
+
     // Every thread takes the next page; the outcomes land in their page's
     // place. The calling thread reads pages too and reports progress.
     std::vector<PageOutcome> outcomes(pages.size());
@@ -363,13 +380,14 @@ LinkCounts planLinks(Plan &plan, const LinkOptions &options, const Callbacks &ca
     const PageReader reader(plan, index, options, rootFd.get());
     auto work = [&](bool calling) {
         ReaderState state;
+        const std::unique_ptr<PageRewriter> rewriter = options.rewriter ? options.rewriter() : nullptr;
         for (;;) {
             if (callbacks.cancelled())
-                return;
+                break;
             const size_t k = next.fetch_add(1, std::memory_order_relaxed);
             if (k >= pages.size())
-                return;
-            reader.read(pages[k], state, outcomes[k]);
+                break;
+            reader.read(pages[k], state, outcomes[k], rewriter.get());
             read[k].store(true, std::memory_order_release);
             const qint64 n = done.fetch_add(1, std::memory_order_relaxed) + 1;
             if (calling) {
@@ -378,6 +396,8 @@ LinkCounts planLinks(Plan &plan, const LinkOptions &options, const Callbacks &ca
                 giveFindings();
             }
         }
+        if (rewriter)
+            rewriter->finish();
     };
     int threads = options.threads > 0 ? options.threads : QThread::idealThreadCount();
     threads = std::max(1, std::min<int>(threads, int(pages.size() / 4) + 1));
@@ -410,17 +430,6 @@ LinkCounts planLinks(Plan &plan, const LinkOptions &options, const Callbacks &ca
             plan.fileEdits.append(std::move(o.edit));
     }
 
-    for (const std::uint32_t link : symlinks) {
-        const QByteArray path = tree.path(link);
-        const qsizetype slash = path.lastIndexOf('/');
-        fsutil::Fd folder(fsutil::openFolderAt(rootFd.get(), slash < 0 ? QByteArrayView() : QByteArrayView(path).first(slash)));
-        QByteArray target;
-        if (!folder.valid() || !fsutil::readSymlinkAt(folder.get(), tree.name(link), &target))
-            continue;
-        const QByteArray newTarget = repointed(index, int(link), target);
-        if (!newTarget.isEmpty())
-            plan.relinks.append({path, target, newTarget});
-    }
     return counts;
 }
 

@@ -8,12 +8,37 @@
 
 #include "report.h"
 
+#include <cstdint>
 #include <functional>
+#include <memory>
+
+#include <QByteArrayView>
+
+struct stat;
 
 namespace tw::site {
 
 class Plan;
+struct FileEdit;
 struct PageFindings;
+
+// Takes each page that needs edits as soon as it is read, on the thread
+// that read it (each reading thread has its own): for a run that rewrites
+// the pages then and there instead of reading them again later.
+class PageRewriter
+{
+public:
+    virtual ~PageRewriter() = default;
+    // `edit` holds the page's edits (views into its editBytes); it stays
+    // where it is until planLinks moves it into the plan, so the rewriter
+    // may keep a pointer to it until finish(), and sets its `made`. The
+    // page's bytes, its folder (open) and its stat are valid only during
+    // the call; `folderEntry` tells one folder from another.
+    virtual void take(FileEdit &edit, QByteArrayView bytes, const struct stat &st, int folderFd,
+                      std::uint32_t folderEntry) = 0;
+    // The thread reads no more pages: every page taken is to be finished.
+    virtual void finish() = 0;
+};
 
 struct LinkOptions {
     // Report each link whose case differs from its target's now (broken on
@@ -30,6 +55,9 @@ struct LinkOptions {
     // one before it is read (other threads read on meanwhile): a caller
     // that shows findings as they come. They are then not kept in the plan.
     std::function<void(const PageFindings &)> findings;
+    // When set, makes a PageRewriter for each reading thread, which is
+    // given every page with edits (keepEdits is then taken as set).
+    std::function<std::unique_ptr<PageRewriter>()> rewriter;
 };
 
 struct LinkCounts {

@@ -65,6 +65,33 @@ QByteArray Plan::finalPath(qsizetype entry) const
     return out;
 }
 
+bool editedBytes(QByteArrayView bytes, const QList<ByteEdit> &edits, QByteArray &out)
+{
+    qsizetype size = bytes.size();
+    qint64 at = 0;
+    for (const ByteEdit &b : edits) {
+        if (b.offset < at || b.offset + b.original.size() > bytes.size()
+            || bytes.sliced(b.offset, b.original.size()) != b.original)
+            return false;
+        size += b.replacement.size() - b.original.size();
+        at = b.offset + b.original.size();
+    }
+    out.resize(size);
+    char *to = out.data();
+    at = 0;
+    auto put = [&to](QByteArrayView piece) {
+        std::memcpy(to, piece.data(), size_t(piece.size()));
+        to += piece.size();
+    };
+    for (const ByteEdit &b : edits) {
+        put(bytes.sliced(at, b.offset - at));
+        put(b.replacement);
+        at = b.offset + b.original.size();
+    }
+    put(bytes.sliced(at));
+    return true;
+}
+
 std::uint32_t Plan::addName(QByteArrayView name)
 {
     const auto offset = std::uint32_t(m_arena.size());

@@ -50,6 +50,10 @@ struct ByteEdit {
     QByteArray replacement;
 };
 
+// `bytes` with the edits made (in increasing offset order), into `out`;
+// false when the bytes an edit replaces are not where it says.
+bool editedBytes(QByteArrayView bytes, const QList<ByteEdit> &edits, QByteArray &out);
+
 // Every edit of one file (a page or a style sheet), in increasing offset
 // order, ranges not overlapping. The file is written anew beside itself,
 // synced and renamed over the old one, keeping its permissions; the
@@ -65,6 +69,14 @@ struct FileEdit {
     // `replacement` are views into it (no allocation per link), valid as
     // long as this FileEdit or a copy of it lives.
     QByteArray editBytes;
+    // A page rewritten as soon as it was read (applyReadingOnce): what came
+    // of it (Done, Left or Failed; Planned for a page not rewritten yet),
+    // why when it was not done, its step in the journal, and the inode of
+    // the file written (0: not asked).
+    Status made = Status::Planned;
+    QString why{};
+    int step = -1;
+    std::uint64_t inode = 0;
 };
 
 // A symbolic link inside the site whose target names a renamed entry.

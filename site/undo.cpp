@@ -2,10 +2,13 @@
 
 #include "fsutil.h"
 #include "journal.h"
+#include "plan.h"
 
 #include <QFile>
 
 #include <cerrno>
+#include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -200,6 +203,36 @@ struct Undoer {
         }
     }
 
+    // A page whose record was written but which was never replaced: a run
+    // cut short there may have left its new bytes, whole or in part, in a
+    // temporary file beside it. A file named as the run's temporaries whose
+    // bytes begin the page's new bytes is that file, and is removed.
+    void removeLeftNewBytes(int folderFd, const JournalStep &s, QByteArrayView before)
+    {
+        if (j.version < 2)
+            return;
+        QByteArray editBytes, after;
+        if (!editedBytes(before, s.edits(&editBytes), after) || rewriteDigest(after, j.version) != s.digestAfter)
+            return;
+        DIR *dir = ::fdopendir(::openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (!dir)
+            return;
+        QList<QByteArray> candidates;
+        while (const struct dirent *d = ::readdir(dir)) {
+            if (std::strncmp(d->d_name, kTemporaryPrefix, sizeof kTemporaryPrefix - 1) == 0
+                && (d->d_type == DT_REG || d->d_type == DT_UNKNOWN))
+                candidates.append(QByteArray(d->d_name));
+        }
+        ::closedir(dir);
+        for (const QByteArray &name : candidates) {
+            QByteArray bytes;
+            struct stat st;
+            if (readFileAt(folderFd, name, &bytes, &st) && bytes.size() <= after.size()
+                && QByteArrayView(after).first(bytes.size()) == bytes)
+                ::unlinkat(folderFd, name.constData(), 0);
+        }
+    }
+
     void rewrites()
     {
         for (qsizetype i = qsizetype(j.steps.size()) - 1; i >= 0 && !result.cancelled; --i) {
@@ -227,6 +260,7 @@ struct Undoer {
             }
             const QByteArray digest = rewriteDigest(bytes, j.version);
             if (digest == s.digestBefore) {
+                removeLeftNewBytes(fd.get(), s, bytes);
                 ++result.notDone;
                 continue;
             }

@@ -19,7 +19,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
+#include <utility>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -422,12 +424,14 @@ QList<QByteArray> rawPositionals(int argc, char **argv)
 }
 
 #ifdef TW_SITE_TEST_SEAMS
-// Test builds only: stop for good after this many renames, so that a test
-// can kill the process in the middle of its work at a known point.
-qint64 pauseAfter()
+// Test builds only: stop for good after this many changes
+// (TARNWICK_SITE_TEST_PAUSE_AFTER) or pages read
+// (TARNWICK_SITE_TEST_PAUSE_READING), so that a test can kill the process
+// in the middle of its work at a known point.
+qint64 pauseAfter(const char *variable = "TARNWICK_SITE_TEST_PAUSE_AFTER")
 {
     bool ok = false;
-    const qint64 n = qEnvironmentVariable("TARNWICK_SITE_TEST_PAUSE_AFTER").toLongLong(&ok);
+    const qint64 n = qEnvironmentVariable(variable).toLongLong(&ok);
     return ok ? n : -1;
 }
 #endif
@@ -445,6 +449,95 @@ int usage(const QString &problem)
 }
 
 // ------------------------------------------------------------------ commands
+
+// Prints each change as apply makes it. (In the testing build, it stops
+// dead after as many changes as TARNWICK_SITE_TEST_PAUSE_AFTER says, to be
+// killed there.)
+std::function<void(const Outcome &)> changesShown(Printer &printer)
+{
+#ifdef TW_SITE_TEST_SEAMS
+    return [&printer, stopAt = pauseAfter(), renamed = qint64(0)](const Outcome &o) mutable {
+        printer.print(o);
+        if (o.status == Status::Done && ++renamed == stopAt) {
+            std::fflush(out);
+            std::fputs("tarnwick-site: test pause\n", stderr);
+            std::fflush(stderr);
+            for (;;)
+                ::pause();
+        }
+    };
+#else
+    return [&printer](const Outcome &o) { printer.print(o); };
+#endif
+}
+
+// The summary and exit status of an apply.
+int applied(const Context &c, const ApplyResult &result, const QElapsedTimer &clock)
+{
+    if (!result.error.isEmpty() && result.journal.isEmpty()) {
+        errLine(result.error);
+        return 2;
+    }
+    summary(c.json, "apply", "done", result.done, result.left, result.failed, double(clock.elapsed()) / 1000.0,
+            result.journal);
+    if (!result.error.isEmpty())
+        errLine(result.error);
+    return result.ok() ? 0 : 1;
+}
+
+// apply --links --yes: nothing is asked between the plan and the change,
+// so each page is rewritten as soon as it is read. The problems of the
+// names first, then each page's link findings as it is read, then the
+// changes.
+int applyAsRead(const Context &c, Plan &plan, Printer &printer, const QElapsedTimer &clock)
+{
+    for (const Problem &p : plan.problems)
+        printer.print(Plan::outcomeOf(p));
+    const qsizetype problemsShown = plan.problems.size();
+    Progress progress("reading pages and lowering");
+    printer.progress = &progress;
+    Callbacks shown;
+    shown.outcome = [&](const Outcome &o) { printer.print(o); };
+    LinkOptions linkOptions;
+    linkOptions.reportCaseDiffers = false;   // fixed with their page's edit
+    linkOptions.findings = [&](const PageFindings &page) { Plan::reportFindings(page, shown); };
+    Callbacks cb;
+#ifdef TW_SITE_TEST_SEAMS
+    qint64 stopReading = pauseAfter("TARNWICK_SITE_TEST_PAUSE_READING");
+    cb.progress = [&](qint64 done, qint64 total) {
+        if (stopReading >= 0 && done >= stopReading) {
+            stopReading = -1;
+            std::fflush(out);
+            std::fputs("tarnwick-site: test pause\n", stderr);
+            std::fflush(stderr);
+            ::raise(SIGSTOP);   // every thread, where it is
+        }
+        progress.update(done, total);
+    };
+#else
+    cb.progress = [&](qint64 done, qint64 total) { progress.update(done, total); };
+#endif
+    // The problems the reading adds (the site's pages cannot be read at
+    // all) come before the changes.
+    bool problemsDone = false;
+    auto showChange = changesShown(printer);
+    cb.outcome = [&](const Outcome &o) {
+        if (!std::exchange(problemsDone, true)) {
+            for (qsizetype k = problemsShown; k < plan.problems.size(); ++k)
+                printer.print(Plan::outcomeOf(plan.problems[k]));
+        }
+        showChange(o);
+    };
+    const ApplyResult result = tw::site::applyReadingOnce(plan, linkOptions, cb);
+    if (!problemsDone) {
+        for (qsizetype k = problemsShown; k < plan.problems.size(); ++k)
+            printer.print(Plan::outcomeOf(plan.problems[k]));
+    }
+    progress.clear();
+    printer.progress = nullptr;
+    return applied(c, result, clock);
+}
+
 
 int checkOrApply(Context &c, bool applying)
 {
@@ -502,8 +595,13 @@ int checkOrApply(Context &c, bool applying)
         for (; problemsShown < plan.problems.size(); ++problemsShown)
             printer.print(Plan::outcomeOf(plan.problems[problemsShown]));
     }
+    const bool links = c.parser.isSet(QStringLiteral("links"));
+    const bool asking = !c.parser.isSet(QStringLiteral("yes"));
+    if (applying && links && !asking)
+        return applyAsRead(c, plan, printer, clock);
+
     LinkCounts linkCounts;
-    if (c.parser.isSet(QStringLiteral("links"))) {
+    if (links) {
         Progress progress("reading pages");
         Callbacks cb;
         cb.progress = [&](qint64 done, qint64 total) { progress.update(done, total); };
@@ -539,7 +637,7 @@ int checkOrApply(Context &c, bool applying)
         };
         plan.report(problemsOnly);
     }
-    if (plan.changeCount() > 0 && !c.parser.isSet(QStringLiteral("yes"))) {
+    if (plan.changeCount() > 0 && asking) {
         if (!terminalToAsk()) {
             std::fflush(out);
             errLine(QStringLiteral("not changing anything: there is no terminal to ask on; give --yes to lower %1 names under %2")
@@ -557,33 +655,10 @@ int checkOrApply(Context &c, bool applying)
     printer.progress = &progress;
     Callbacks cb;
     cb.progress = [&](qint64 done, qint64 total) { progress.update(done, total); };
-#ifdef TW_SITE_TEST_SEAMS
-    const qint64 stopAt = pauseAfter();
-    qint64 renamed = 0;
-    cb.outcome = [&](const Outcome &o) {
-        printer.print(o);
-        if (o.status == Status::Done && ++renamed == stopAt) {
-            std::fflush(out);
-            std::fputs("tarnwick-site: test pause\n", stderr);
-            std::fflush(stderr);
-            for (;;)
-                ::pause();
-        }
-    };
-#else
-    cb.outcome = show.outcome;
-#endif
+    cb.outcome = changesShown(printer);
     const ApplyResult result = apply(plan, cb);
     progress.clear();
-    if (!result.error.isEmpty() && result.journal.isEmpty()) {
-        errLine(result.error);
-        return 2;
-    }
-    summary(c.json, "apply", "done", result.done, result.left, result.failed, double(clock.elapsed()) / 1000.0,
-            result.journal);
-    if (!result.error.isEmpty())
-        errLine(result.error);
-    return result.ok() ? 0 : 1;
+    return applied(c, result, clock);
 }
 
 // The journal an argument names: a journal file, or the latest of a site.

@@ -115,6 +115,33 @@ Plan planFor(const QByteArray &root, bool folders, bool forCheck)
     return plan;
 }
 
+// Plans and applies with --links: the plan read first, then applied (the
+// window, and the program when it asks), or each page rewritten as soon as
+// it is read (the program with --yes). `plan` gets what was planned.
+ApplyResult applyLinks(const QByteArray &root, bool folders, bool readingOnce, Plan &plan)
+{
+    if (!readingOnce) {
+        plan = planFor(root, folders, false);
+        return apply(plan, {});
+    }
+    ScanResult scanned = scan(root, {});
+    if (!scanned.tree)
+        return ApplyResult();
+    PlanOptions options;
+    options.folders = folders;
+    plan = makePlan(std::move(*scanned.tree), options);
+    LinkOptions links;
+    links.reportCaseDiffers = false;
+    return applyReadingOnce(plan, links, {});
+}
+
+void addApplyRows()
+{
+    QTest::addColumn<bool>("readingOnce");
+    QTest::newRow("plan read first") << false;
+    QTest::newRow("each page rewritten as read") << true;
+}
+
 QStringList problemLines(const Plan &plan)
 {
     QStringList out;
@@ -132,12 +159,19 @@ class LinksSiteTest : public QObject
 
 private slots:
     void initTestCase();
+    void applyRewritesAndUndoGivesBack_data() { addApplyRows(); }
     void applyRewritesAndUndoGivesBack();
+    void pageChangedAfterApplyIsLeftByUndo_data() { addApplyRows(); }
     void pageChangedAfterApplyIsLeftByUndo();
     void pageChangedBeforeApplyIsLeft();
     void findingsAloneDoNotFailApply();
+    void generatedSiteRoundTrip_data() { addApplyRows(); }
     void generatedSiteRoundTrip();
+    void rewritesAsReadJournalEachPageBeforeItChanges();
+    void noJournalNoChangeWhenRewritingAsRead();
+    void undoRemovesNewBytesLeftBesideAPage();
     void checkNamesPagesAndLines();
+    void applyWithoutQuestionReportsAsCheck();
 
 private:
     QTemporaryDir m_state;
@@ -157,9 +191,10 @@ void LinksSiteTest::applyRewritesAndUndoGivesBack()
     makeSite(root);
     const QList<QByteArray> before = inventory(root);
 
-    const Plan plan = planFor(root, true, false);
+    QFETCH(bool, readingOnce);
+    Plan plan;
+    const ApplyResult result = applyLinks(root, true, readingOnce, plan);
     QCOMPARE(problemLines(plan), QStringList{QStringLiteral("dangling Index.HTML:5 Missing.HTML")});
-    const ApplyResult result = apply(plan, {});
     QVERIFY2(result.ok(), qPrintable(result.error));
 
     const QList<QByteArray> after = inventory(root);
@@ -206,7 +241,9 @@ void LinksSiteTest::pageChangedAfterApplyIsLeftByUndo()
     const QByteArray root = dir.path().toLocal8Bit();
     makeSite(root);
     const QByteArray originalDeep = readFile(root + "/Docs/Sub/Deep.HTM");
-    const ApplyResult result = apply(planFor(root, false, false), {});
+    QFETCH(bool, readingOnce);
+    Plan plan;
+    const ApplyResult result = applyLinks(root, false, readingOnce, plan);
     QVERIFY2(result.ok(), qPrintable(result.error));
     // The publisher edits a rewritten page after the run.
     writeFile(root + "/Docs/guide.html", "edited by hand\n");
@@ -287,7 +324,9 @@ void LinksSiteTest::generatedSiteRoundTrip()
     const Plan check = planFor(root, true, true);
     QCOMPARE(check.fileEdits.size(), pages);
     QCOMPARE(check.problemCount(), pages * 62);   // every link's case differs
-    const ApplyResult result = apply(planFor(root, true, false), {});
+    QFETCH(bool, readingOnce);
+    Plan plan;
+    const ApplyResult result = applyLinks(root, true, readingOnce, plan);
     QVERIFY2(result.ok(), qPrintable(result.error));
     QCOMPARE(result.done, pages);
     const QByteArray page = readFile(root + "/dir_0/page_0.html");
@@ -298,6 +337,103 @@ void LinksSiteTest::generatedSiteRoundTrip()
     const std::optional<Journal> journal = Journal::read(result.journal, &error);
     QVERIFY2(journal, qPrintable(error));
     QVERIFY(undo(*journal, {}).ok());
+    QCOMPARE(inventory(root), before);
+}
+
+void LinksSiteTest::rewritesAsReadJournalEachPageBeforeItChanges()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QByteArray root = dir.path().toLocal8Bit();
+    makeSite(root);
+    Plan plan;
+    const ApplyResult result = applyLinks(root, true, true, plan);
+    QVERIFY2(result.ok(), qPrintable(result.error));
+    QCOMPARE(plan.fileEdits.size(), 3);
+
+    QString error;
+    const std::optional<Journal> journal = Journal::read(result.journal, &error);
+    QVERIFY2(journal, qPrintable(error));
+    QCOMPARE(journal->version, 3);
+    QCOMPARE(journal->options, QByteArray("folders,links"));
+    // The plan (the relink and the renames) first, synced before any
+    // change; then each page as it was rewritten: its line, its edits, and
+    // only then its record of being done.
+    QCOMPARE(qsizetype(journal->steps.size()), plan.changeCount());
+    QCOMPARE(journal->steps.front().kind, JournalStep::Relink);
+    QCOMPARE(journal->steps.back().kind, JournalStep::Rewrite);
+    QFile f(QFile::decodeName(result.journal));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray all = f.readAll();
+    const qsizetype planEnd = all.indexOf("\nP ");
+    QVERIFY(planEnd > 0 && planEnd < all.indexOf("\nW "));
+    for (size_t k = 0; k < journal->steps.size(); ++k) {
+        const JournalStep &s = journal->steps[k];
+        QCOMPARE(s.state, JournalStep::Done);
+        if (s.kind != JournalStep::Rewrite)
+            continue;
+        const qsizetype record = all.indexOf(QByteArray("\nB " + QByteArray::number(qint64(k)) + ' '));
+        const qsizetype done = all.indexOf(QByteArray("\nD " + QByteArray::number(qint64(k)) + ' '));
+        QVERIFY(record > planEnd && done > record);
+    }
+}
+
+void LinksSiteTest::noJournalNoChangeWhenRewritingAsRead()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QByteArray root = dir.path().toLocal8Bit();
+    makeSite(root);
+    const QList<QByteArray> before = inventory(root);
+    // The journal's folder cannot be made: a file stands in its way.
+    QTemporaryDir state;
+    QVERIFY(state.isValid());
+    writeFile(state.path().toLocal8Bit() + "/tarnwick", "not a folder");
+    const QByteArray kept = qgetenv("XDG_STATE_HOME");
+    qputenv("XDG_STATE_HOME", state.path().toLocal8Bit());
+    Plan plan;
+    const ApplyResult result = applyLinks(root, true, true, plan);
+    qputenv("XDG_STATE_HOME", kept);
+    QVERIFY(!result.error.isEmpty());
+    QVERIFY(result.journal.isEmpty());
+    QCOMPARE(result.done, 0);
+    QCOMPARE(inventory(root), before);
+}
+
+void LinksSiteTest::undoRemovesNewBytesLeftBesideAPage()
+{
+    // A run killed while it wrote a page's new bytes beside the page leaves
+    // them there; undo removes that file, and only that.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QByteArray root = dir.path().toLocal8Bit();
+    makeSite(root);
+    const QList<QByteArray> before = inventory(root);
+    Plan plan;
+    const ApplyResult result = applyLinks(root, false, true, plan);
+    QVERIFY2(result.ok(), qPrintable(result.error));
+    const QByteArray newGuide = readFile(root + "/Docs/guide.html");
+    // The journal as a run cut short would have left it: the page's record
+    // written, the page not yet replaced.
+    const QByteArray cut = result.journal + ".cut";
+    QVERIFY(QFile::copy(QFile::decodeName(result.journal), QFile::decodeName(cut)));
+    QString error;
+    std::optional<Journal> journal = Journal::read(result.journal, &error);
+    QVERIFY2(journal, qPrintable(error));
+    QVERIFY(undo(*journal, {}).ok());
+    QCOMPARE(inventory(root), before);
+
+    writeFile(root + "/Docs/.tarnwick-1a2b-3c4d", newGuide.first(newGuide.size() / 2));
+    writeFile(root + "/Docs/.tarnwick-5e6f-7a8b", "not the page's new bytes");
+    writeFile(root + "/Docs/.tarnwick-empty", "");
+    journal = Journal::read(cut, &error);
+    QVERIFY2(journal, qPrintable(error));
+    const UndoResult undone = undo(*journal, {});
+    QVERIFY2(undone.ok(), qPrintable(undone.error));
+    QVERIFY(!QFile::exists(QFile::decodeName(root + "/Docs/.tarnwick-1a2b-3c4d")));
+    QVERIFY(!QFile::exists(QFile::decodeName(root + "/Docs/.tarnwick-empty")));
+    QCOMPARE(readFile(root + "/Docs/.tarnwick-5e6f-7a8b"), QByteArray("not the page's new bytes"));
+    QVERIFY(::unlink(QByteArray(root + "/Docs/.tarnwick-5e6f-7a8b").constData()) == 0);
     QCOMPARE(inventory(root), before);
 }
 
@@ -324,6 +460,37 @@ void LinksSiteTest::checkNamesPagesAndLines()
     check.start(QStringLiteral(TW_SITE_PROGRAM), {QStringLiteral("check"), QStringLiteral("--links"), clean.path()});
     QVERIFY(check.waitForFinished(60000));
     QCOMPARE(check.exitCode(), 0);
+}
+
+void LinksSiteTest::applyWithoutQuestionReportsAsCheck()
+{
+    // apply --yes rewrites each page as it reads it; what it says is in the
+    // order of a planned apply: findings, then the changes.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QByteArray root = dir.path().toLocal8Bit();
+    makeSite(root);
+    QProcess apply;
+    apply.start(QStringLiteral(TW_SITE_PROGRAM),
+                {QStringLiteral("apply"), QStringLiteral("--links"), QStringLiteral("--folders"), QStringLiteral("--yes"),
+                 dir.path()});
+    QVERIFY(apply.waitForFinished(60000));
+    const QString out = QString::fromUtf8(apply.readAllStandardOutput());
+    QVERIFY2(apply.exitCode() == 0, qPrintable(out + QString::fromUtf8(apply.readAllStandardError())));
+    const qsizetype dangling = out.indexOf(QStringLiteral("dangling Index.HTML:5 -> Missing.HTML"));
+    const qsizetype edit = out.indexOf(QStringLiteral("Docs/Guide.HTML: 4 links"));
+    const qsizetype rename = out.indexOf(QStringLiteral("Docs/Guide.HTML -> docs/guide.html"));
+    QVERIFY2(dangling >= 0 && edit > dangling && rename > edit, qPrintable(out));
+    QVERIFY2(out.contains(QStringLiteral("\n17 changed, 0 left, 0 failed")), qPrintable(out));
+
+    // What is left for check is the dangling link alone.
+    QProcess check;
+    check.start(QStringLiteral(TW_SITE_PROGRAM), {QStringLiteral("check"), QStringLiteral("--links"), dir.path()});
+    QVERIFY(check.waitForFinished(60000));
+    const QString left = QString::fromUtf8(check.readAllStandardOutput());
+    QCOMPARE(check.exitCode(), 1);
+    QVERIFY2(left.startsWith(QStringLiteral("dangling index.html:5 -> Missing.HTML: leads to nothing\n")), qPrintable(left));
+    QVERIFY2(!left.contains(QStringLiteral("edit")), qPrintable(left));
 }
 
 QTEST_GUILESS_MAIN(LinksSiteTest)

@@ -444,7 +444,7 @@ void TestSite::fileEditsAreMadeAndUndone()
     const auto j = Journal::read(result.journal, nullptr);
     QVERIFY(j);
     // The journal keeps the edits, not a copy of the page.
-    QCOMPARE(j->version, 2);
+    QCOMPARE(j->version, 3);
     QByteArray editBytes;
     const QList<ByteEdit> edits = j->steps[0].edits(&editBytes);
     QCOMPARE(edits.size(), 2);

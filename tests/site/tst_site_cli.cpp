@@ -38,12 +38,16 @@ private slots:
     void undoTakesTheLatestNotUndone();
     void killedApplyIsUndoneExactly_data();
     void killedApplyIsUndoneExactly();
+    void killedWhileRewritingAsReadIsUndoneExactly();
     void needsNoDisplay();
 
 private:
     Run run(const QStringList &args, const QString &program = QStringLiteral(TW_SITE_PROGRAM),
             QProcessEnvironment env = {});
     QProcessEnvironment environment() const;
+    // Runs the testing program until it stops at its test pause (the
+    // variable set to value), then kills it.
+    void killAtPause(const QStringList &arguments, const QString &variable, int value);
 
     QTemporaryDir m_state;
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -320,6 +324,67 @@ void TestSiteCli::undoTakesTheLatestNotUndone()
     QCOMPARE(joinedInventory(m_root), before);
 }
 
+void TestSiteCli::killAtPause(const QStringList &arguments, const QString &variable, int value)
+{
+    QProcess p;
+    QProcessEnvironment env = environment();
+    env.insert(variable, QString::number(value));
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(TW_SITE_TESTING_PROGRAM), arguments);
+    QVERIFY(p.waitForStarted());
+    QByteArray err;
+    QElapsedTimer waited;
+    waited.start();
+    while (!err.contains("test pause") && p.state() == QProcess::Running && waited.elapsed() < 120000) {
+        p.waitForReadyRead(1000);
+        err += p.readAllStandardError();
+    }
+    QVERIFY2(err.contains("test pause"), err.constData());
+    p.kill();   // SIGKILL: no chance to write anything more
+    QVERIFY(p.waitForFinished());
+    QCOMPARE(p.exitStatus(), QProcess::CrashExit);
+}
+
+void TestSiteCli::killedWhileRewritingAsReadIsUndoneExactly()
+{
+    // 3 folders of 100 pages, each linking to two others in the wrong case;
+    // apply --links --yes rewrites each page as it reads it, and is killed
+    // when 256 pages are read: by then each of its two readers has read 64
+    // pages at least, so pages were rewritten, and others not yet.
+    QList<QByteArray> entries;
+    for (int a = 0; a < 3; ++a) {
+        for (int f = 0; f < 100; ++f) {
+            const QByteArray page = "DIR" + QByteArray::number(a) + "/PAGE" + QByteArray::number(f) + ".HTM";
+            entries << page + "=<p>" + page + "</p><a href=\"../Dir" + QByteArray::number((a + 1) % 3) + "/Page"
+                    + QByteArray::number((f + 7) % 100) + ".htm\">next</a>\n<img src='../dir" + QByteArray::number(a)
+                    + "/PAGE" + QByteArray::number(f) + ".Htm'>\n";
+        }
+    }
+    layOut(m_root, entries);
+    const QByteArray before = joinedInventory(m_root);
+
+    killAtPause({QStringLiteral("apply"), QStringLiteral("--links"), QStringLiteral("--folders"), QStringLiteral("--yes"),
+                 m_site},
+                QStringLiteral("TARNWICK_SITE_TEST_PAUSE_READING"), 256);
+    if (QTest::currentTestFailed())
+        return;
+    const QByteArray killed = joinedInventory(m_root);
+    QVERIFY(killed != before);
+
+    Run r = run({QStringLiteral("journals"), m_site});
+    QVERIFY2(r.out.contains("interrupted"), r.out.constData());
+    r = run({QStringLiteral("undo"), QStringLiteral("--yes"), m_site});
+    QVERIFY2(r.code == 0, QByteArray(r.out + r.err).constData());
+    QCOMPARE(joinedInventory(m_root), before);
+
+    // And once more, to the end: every link spells its lowered file.
+    r = run({QStringLiteral("apply"), QStringLiteral("--links"), QStringLiteral("--folders"), QStringLiteral("--yes"), m_site});
+    QVERIFY2(r.code == 0, QByteArray(r.out + r.err).constData());
+    QVERIFY2(r.out.contains("\n603 changed, 0 left, 0 failed"), r.out.constData());
+    r = run({QStringLiteral("check"), QStringLiteral("--links"), QStringLiteral("--folders"), m_site});
+    QVERIFY2(r.code == 0, QByteArray(r.out + r.err).constData());
+}
+
 void TestSiteCli::killedApplyIsUndoneExactly_data()
 {
     QTest::addColumn<int>("pauseAfter");   // renames made before the kill
@@ -347,24 +412,10 @@ void TestSiteCli::killedApplyIsUndoneExactly()
     layOut(m_root, entries);
     const QByteArray before = joinedInventory(m_root);
 
-    QProcess p;
-    QProcessEnvironment env = environment();
-    env.insert(QStringLiteral("TARNWICK_SITE_TEST_PAUSE_AFTER"), QString::number(pauseAfter));
-    p.setProcessEnvironment(env);
-    p.start(QStringLiteral(TW_SITE_TESTING_PROGRAM),
-            {QStringLiteral("apply"), QStringLiteral("--folders"), QStringLiteral("--yes"), m_site});
-    QVERIFY(p.waitForStarted());
-    QByteArray err;
-    QElapsedTimer waited;
-    waited.start();
-    while (!err.contains("test pause") && p.state() == QProcess::Running && waited.elapsed() < 120000) {
-        p.waitForReadyRead(1000);
-        err += p.readAllStandardError();
-    }
-    QVERIFY2(err.contains("test pause"), err.constData());
-    p.kill();   // SIGKILL: no chance to write anything more
-    QVERIFY(p.waitForFinished());
-    QCOMPARE(p.exitStatus(), QProcess::CrashExit);
+    killAtPause({QStringLiteral("apply"), QStringLiteral("--folders"), QStringLiteral("--yes"), m_site},
+                QStringLiteral("TARNWICK_SITE_TEST_PAUSE_AFTER"), pauseAfter);
+    if (QTest::currentTestFailed())
+        return;
     const QByteArray killed = joinedInventory(m_root);
     QVERIFY(killed != before);
 
