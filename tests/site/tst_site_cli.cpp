@@ -46,8 +46,10 @@ private:
             QProcessEnvironment env = {});
     QProcessEnvironment environment() const;
     // Runs the testing program until it stops at its test pause (the
-    // variable set to value), then kills it.
-    void killAtPause(const QStringList &arguments, const QString &variable, int value);
+    // variable set to value), kills it, and checks that undo then gives
+    // back every name and byte; *undoOutput gets what undo said.
+    void killAtPauseThenUndo(const QStringList &arguments, const QString &variable, int value,
+                             QByteArray *undoOutput);
 
     QTemporaryDir m_state;
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -324,8 +326,10 @@ void TestSiteCli::undoTakesTheLatestNotUndone()
     QCOMPARE(joinedInventory(m_root), before);
 }
 
-void TestSiteCli::killAtPause(const QStringList &arguments, const QString &variable, int value)
+void TestSiteCli::killAtPauseThenUndo(const QStringList &arguments, const QString &variable, int value,
+                                     QByteArray *undoOutput)
 {
+    const QByteArray before = joinedInventory(m_root);
     QProcess p;
     QProcessEnvironment env = environment();
     env.insert(variable, QString::number(value));
@@ -343,6 +347,14 @@ void TestSiteCli::killAtPause(const QStringList &arguments, const QString &varia
     p.kill();   // SIGKILL: no chance to write anything more
     QVERIFY(p.waitForFinished());
     QCOMPARE(p.exitStatus(), QProcess::CrashExit);
+    QVERIFY(joinedInventory(m_root) != before);
+
+    Run r = run({QStringLiteral("journals"), m_site});
+    QVERIFY2(r.out.contains("interrupted"), r.out.constData());
+    r = run({QStringLiteral("undo"), QStringLiteral("--yes"), m_site});
+    QVERIFY2(r.code == 0, QByteArray(r.out + r.err).constData());
+    QCOMPARE(joinedInventory(m_root), before);
+    *undoOutput = r.out;
 }
 
 void TestSiteCli::killedWhileRewritingAsReadIsUndoneExactly()
@@ -361,24 +373,15 @@ void TestSiteCli::killedWhileRewritingAsReadIsUndoneExactly()
         }
     }
     layOut(m_root, entries);
-    const QByteArray before = joinedInventory(m_root);
-
-    killAtPause({QStringLiteral("apply"), QStringLiteral("--links"), QStringLiteral("--folders"), QStringLiteral("--yes"),
-                 m_site},
-                QStringLiteral("TARNWICK_SITE_TEST_PAUSE_READING"), 256);
+    QByteArray undone;
+    killAtPauseThenUndo({QStringLiteral("apply"), QStringLiteral("--links"), QStringLiteral("--folders"),
+                         QStringLiteral("--yes"), m_site},
+                        QStringLiteral("TARNWICK_SITE_TEST_PAUSE_READING"), 256, &undone);
     if (QTest::currentTestFailed())
         return;
-    const QByteArray killed = joinedInventory(m_root);
-    QVERIFY(killed != before);
-
-    Run r = run({QStringLiteral("journals"), m_site});
-    QVERIFY2(r.out.contains("interrupted"), r.out.constData());
-    r = run({QStringLiteral("undo"), QStringLiteral("--yes"), m_site});
-    QVERIFY2(r.code == 0, QByteArray(r.out + r.err).constData());
-    QCOMPARE(joinedInventory(m_root), before);
 
     // And once more, to the end: every link spells its lowered file.
-    r = run({QStringLiteral("apply"), QStringLiteral("--links"), QStringLiteral("--folders"), QStringLiteral("--yes"), m_site});
+    Run r = run({QStringLiteral("apply"), QStringLiteral("--links"), QStringLiteral("--folders"), QStringLiteral("--yes"), m_site});
     QVERIFY2(r.code == 0, QByteArray(r.out + r.err).constData());
     QVERIFY2(r.out.contains("\n603 changed, 0 left, 0 failed"), r.out.constData());
     r = run({QStringLiteral("check"), QStringLiteral("--links"), QStringLiteral("--folders"), m_site});
@@ -411,23 +414,16 @@ void TestSiteCli::killedApplyIsUndoneExactly()
     entries << "keep.txt=already lower";
     layOut(m_root, entries);
     const QByteArray before = joinedInventory(m_root);
-
-    killAtPause({QStringLiteral("apply"), QStringLiteral("--folders"), QStringLiteral("--yes"), m_site},
-                QStringLiteral("TARNWICK_SITE_TEST_PAUSE_AFTER"), pauseAfter);
+    QByteArray undone;
+    killAtPauseThenUndo({QStringLiteral("apply"), QStringLiteral("--folders"), QStringLiteral("--yes"), m_site},
+                        QStringLiteral("TARNWICK_SITE_TEST_PAUSE_AFTER"), pauseAfter, &undone);
     if (QTest::currentTestFailed())
         return;
-    const QByteArray killed = joinedInventory(m_root);
-    QVERIFY(killed != before);
-
-    Run r = run({QStringLiteral("journals"), m_site});
-    QVERIFY2(r.out.contains("interrupted"), r.out.constData());
-    r = run({QStringLiteral("undo"), QStringLiteral("--yes"), m_site});
-    QVERIFY2(r.code == 0, QByteArray(r.out + r.err).constData());
-    QVERIFY2(r.out.contains(QByteArray('\n' + QByteArray::number(pauseAfter) + " put back, 0 left, 0 failed")), r.out.constData());
-    QCOMPARE(joinedInventory(m_root), before);
+    QVERIFY2(undone.contains(QByteArray('\n' + QByteArray::number(pauseAfter) + " put back, 0 left, 0 failed")),
+             undone.constData());
 
     // And once more, to the end.
-    r = run({QStringLiteral("apply"), QStringLiteral("--folders"), QStringLiteral("--yes"), m_site});
+    const Run r = run({QStringLiteral("apply"), QStringLiteral("--folders"), QStringLiteral("--yes"), m_site});
     QVERIFY2(r.code == 0, QByteArray(r.out + r.err).constData());
     QVERIFY2(r.out.contains("\n340 changed, 0 left, 0 failed"), r.out.constData());
     // Names lowered, contents (which spell the old names) kept.
