@@ -238,8 +238,18 @@ struct Runner {
             }
             QString journalError;
             const bool synced = !anyReady || journal.sync(&journalError);
-            if (synced && anyReady)
+            if (synced && anyReady) {
                 inParallel(size_t(n), [&](size_t k) { write(batch[k]); });
+                // The renames over the pages, each folder synced once.
+                const Fd *lastSynced = nullptr;
+                for (qsizetype k = 0; k < n; ++k) {
+                    const PreparedRewrite &r = batch[size_t(k)];
+                    if (r.state == PreparedRewrite::Ready && r.folder.get() != lastSynced) {
+                        lastSynced = r.folder.get();
+                        ::fsync(lastSynced->get());
+                    }
+                }
+            }
 
             for (qsizetype k = 0; k < n; ++k, ++step) {
                 PreparedRewrite &r = batch[size_t(k)];
@@ -340,12 +350,11 @@ struct Runner {
         if (r.state != PreparedRewrite::Ready)
             return;
         // Only renames ask for the new inode (of a file they rename).
-        if (const int e = replaceFileAt(r.folder->get(), r.name, r.bytes, r.st, plan.renames.empty() ? nullptr : &r.inode)) {
+        if (const int e = replaceFileAt(r.folder->get(), r.name, r.bytes, r.st, plan.renames.empty() ? nullptr : &r.inode,
+                                        false)) {
             r.state = PreparedRewrite::Failed;
             r.reason = QStringLiteral("cannot write it: ") + errnoText(e);
-            return;
         }
-        r.folder.reset();
     }
 
     void noteReplaced(int folderFd, const QByteArray &name, const QByteArray &path)
