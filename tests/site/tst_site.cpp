@@ -5,6 +5,7 @@
 
 #include "apply.h"
 #include "journal.h"
+#include "links.h"
 #include "plan.h"
 #include "redirects.h"
 #include "scan.h"
@@ -56,6 +57,24 @@ Plan planOf(const QByteArray &root, bool folders, const QList<QByteArray> &exclu
     return makePlan(std::move(*s.tree), po);
 }
 
+// A journal line with its checksum.
+QByteArray sealed(const QByteArray &body)
+{
+    return body + " *" + QByteArray::number(crc32(body), 16).rightJustified(8, '0');
+}
+
+// Rewrites a journal's first line to say it is of another version.
+void relabelJournal(const QByteArray &file, int version)
+{
+    QFile f(QFile::decodeName(file));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QByteArray all = f.readAll();
+    f.close();
+    all = sealed("TARNWICK-JOURNAL " + QByteArray::number(version)) + all.mid(all.indexOf('\n'));
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(all);
+}
+
 QByteArray rootOf(const QTemporaryDir &dir)
 {
     return QFile::encodeName(dir.path()) + "/site";
@@ -105,6 +124,7 @@ private slots:
     void fileEditsAreMadeAndUndone();
     void fileChangedMeanwhileIsLeft();
     void journalOfVersionOneIsUndone();
+    void journalOfVersionTwoHasNoPagesAfterItsPlan();
     void journalCutShortIsUsable();
     void journalDamagedInsideIsRefused();
     void journalWriterForSingleRenames();
@@ -505,9 +525,6 @@ void TestSite::journalOfVersionOneIsUndone()
     QVERIFY(f.open(QIODevice::ReadOnly));
     QList<QByteArray> lines = f.readAll().split('\n');
     f.close();
-    auto sealed = [](const QByteArray &body) -> QByteArray {
-        return QByteArray(body + " *" + QByteArray::number(crc32(body), 16).rightJustified(8, '0'));
-    };
     auto sha256 = [](const QByteArray &bytes) { return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex(); };
     bool sawRewrite = false;
     for (QByteArray &line : lines) {
@@ -534,6 +551,44 @@ void TestSite::journalOfVersionOneIsUndone()
     const UndoResult undone = undo(*j, {});
     QVERIFY2(undone.ok(), qPrintable(undone.error));
     QCOMPARE(undone.done, qint64(3));
+    QCOMPARE(joinedInventory(m_root), before);
+}
+
+void TestSite::journalOfVersionTwoHasNoPagesAfterItsPlan()
+{
+    // Version 3 may list a page after the plan's end (a page rewritten as
+    // it was read); version 2 never did, so such a line there is damage.
+    layOut(m_root, {"PAGE.HTM=<a href=X.HTM>x</a>", "X.HTM=x"});
+    const QByteArray before = joinedInventory(m_root);
+    Plan plan = planOf(m_root, false);
+    LinkOptions links;
+    links.reportCaseDiffers = false;
+    const ApplyResult applied = applyReadingOnce(plan, links, {});
+    QVERIFY2(applied.ok(), qPrintable(applied.error));
+    QCOMPARE(joinedInventory(m_root), QByteArray("page.htm=<a href=x.htm>x</a>\nx.htm=x"));
+
+    const QByteArray asVersion2 = applied.journal + ".2";
+    QVERIFY(QFile::copy(QFile::decodeName(applied.journal), QFile::decodeName(asVersion2)));
+    relabelJournal(asVersion2, 2);
+    QString error;
+    QVERIFY(!Journal::read(asVersion2, &error));
+    QVERIFY2(error.contains(QStringLiteral("cannot be read")), qPrintable(error));
+
+    // A journal of version 2 as it was written (the plan whole before the
+    // first change) is read and undone.
+    std::optional<Journal> j = Journal::read(applied.journal, &error);
+    QVERIFY2(j, qPrintable(error));
+    QVERIFY(undo(*j, {}).ok());
+    QCOMPARE(joinedInventory(m_root), before);
+    plan = planOf(m_root, false);
+    plan.fileEdits << FileEdit{"PAGE.HTM", -1, -1, {{8, "X.HTM", "x.htm"}}, {}, {}};
+    const ApplyResult planned = apply(plan, {});
+    QVERIFY2(planned.ok(), qPrintable(planned.error));
+    relabelJournal(planned.journal, 2);
+    j = Journal::read(planned.journal, &error);
+    QVERIFY2(j, qPrintable(error));
+    QCOMPARE(j->version, 2);
+    QVERIFY(undo(*j, {}).ok());
     QCOMPARE(joinedInventory(m_root), before);
 }
 
