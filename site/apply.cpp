@@ -17,7 +17,6 @@
 #include <vector>
 
 #include <cerrno>
-#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -91,10 +90,12 @@ private:
     std::vector<std::pair<std::uint32_t, int>> m_open;
 };
 
-QByteArray journalOptions(const Plan &plan)
+// The options a journal names: "folders", "links" (links were followed)
+// or both.
+QByteArray journalOptions(const Plan &plan, bool links)
 {
     QByteArray options = plan.options.folders ? "folders" : "";
-    if (!plan.fileEdits.isEmpty() || !plan.relinks.isEmpty())
+    if (links)
         options += options.isEmpty() ? "links" : ",links";
     return options;
 }
@@ -503,8 +504,7 @@ struct ReadingRun {
     {
         if (std::exchange(tried, true))
             return started;
-        journal = JournalWriter::begin(plan.tree.root, "tarnwick-site",
-                                       plan.options.folders ? "folders,links" : "links", &error);
+        journal = JournalWriter::begin(plan.tree.root, "tarnwick-site", journalOptions(plan, true), &error);
         if (!journal)
             return false;
         firstRename = journal->addPlan(plan);   // (no pages in it yet)
@@ -521,7 +521,6 @@ class ReadingRewriter final : public PageRewriter
 {
 public:
     explicit ReadingRewriter(ReadingRun &run) : m_run(run) {}
-    ~ReadingRewriter() override { finish(); }
 
     void take(FileEdit &edit, QByteArrayView bytes, const struct stat &st, int folderFd,
               std::uint32_t folderEntry) override
@@ -646,7 +645,9 @@ ApplyResult apply(const Plan &plan, const Callbacks &callbacks, JournalWriter *j
     std::unique_ptr<JournalWriter> own;
     JournalWriter *journal = journalIn;
     if (!journal) {
-        own = JournalWriter::begin(plan.tree.root, "tarnwick-site", journalOptions(plan), &result.error);
+        own = JournalWriter::begin(plan.tree.root, "tarnwick-site",
+                                   journalOptions(plan, !plan.fileEdits.isEmpty() || !plan.relinks.isEmpty()),
+                                   &result.error);
         if (!own)
             return result;
         journal = own.get();

@@ -450,6 +450,25 @@ int usage(const QString &problem)
 
 // ------------------------------------------------------------------ commands
 
+// Prints the plan's problems from *shown on (those added since the last
+// call), and moves *shown past them.
+void showNewProblems(Printer &printer, const Plan &plan, qsizetype *shown)
+{
+    for (; *shown < plan.problems.size(); ++*shown)
+        printer.print(Plan::outcomeOf(plan.problems[*shown]));
+}
+
+#ifdef TW_SITE_TEST_SEAMS
+// Says the test pause on standard error (what a test waits for), after
+// what was printed so far.
+void announceTestPause()
+{
+    std::fflush(out);
+    std::fputs("tarnwick-site: test pause\n", stderr);
+    std::fflush(stderr);
+}
+#endif
+
 // Prints each change as apply makes it. (In the testing build, it stops
 // dead after as many changes as TARNWICK_SITE_TEST_PAUSE_AFTER says, to be
 // killed there.)
@@ -459,9 +478,7 @@ std::function<void(const Outcome &)> changesShown(Printer &printer)
     return [&printer, stopAt = pauseAfter(), renamed = qint64(0)](const Outcome &o) mutable {
         printer.print(o);
         if (o.status == Status::Done && ++renamed == stopAt) {
-            std::fflush(out);
-            std::fputs("tarnwick-site: test pause\n", stderr);
-            std::fflush(stderr);
+            announceTestPause();
             for (;;)
                 ::pause();
         }
@@ -491,9 +508,8 @@ int applied(const Context &c, const ApplyResult &result, const QElapsedTimer &cl
 // changes.
 int applyAsRead(const Context &c, Plan &plan, Printer &printer, const QElapsedTimer &clock)
 {
-    for (const Problem &p : plan.problems)
-        printer.print(Plan::outcomeOf(p));
-    const qsizetype problemsShown = plan.problems.size();
+    qsizetype problemsShown = 0;
+    showNewProblems(printer, plan, &problemsShown);
     Progress progress("reading pages and lowering");
     printer.progress = &progress;
     Callbacks shown;
@@ -507,9 +523,7 @@ int applyAsRead(const Context &c, Plan &plan, Printer &printer, const QElapsedTi
     cb.progress = [&](qint64 done, qint64 total) {
         if (stopReading >= 0 && done >= stopReading) {
             stopReading = -1;
-            std::fflush(out);
-            std::fputs("tarnwick-site: test pause\n", stderr);
-            std::fflush(stderr);
+            announceTestPause();
             ::raise(SIGSTOP);   // every thread, where it is
         }
         progress.update(done, total);
@@ -519,20 +533,13 @@ int applyAsRead(const Context &c, Plan &plan, Printer &printer, const QElapsedTi
 #endif
     // The problems the reading adds (the site's pages cannot be read at
     // all) come before the changes.
-    bool problemsDone = false;
     auto showChange = changesShown(printer);
     cb.outcome = [&](const Outcome &o) {
-        if (!std::exchange(problemsDone, true)) {
-            for (qsizetype k = problemsShown; k < plan.problems.size(); ++k)
-                printer.print(Plan::outcomeOf(plan.problems[k]));
-        }
+        showNewProblems(printer, plan, &problemsShown);
         showChange(o);
     };
     const ApplyResult result = tw::site::applyReadingOnce(plan, linkOptions, cb);
-    if (!problemsDone) {
-        for (qsizetype k = problemsShown; k < plan.problems.size(); ++k)
-            printer.print(Plan::outcomeOf(plan.problems[k]));
-    }
+    showNewProblems(printer, plan, &problemsShown);
     progress.clear();
     printer.progress = nullptr;
     return applied(c, result, clock);
@@ -591,10 +598,8 @@ int checkOrApply(Context &c, bool applying)
     // findings as soon as it is read (while other pages are being read),
     // then the changes.
     qsizetype problemsShown = 0;
-    if (!applying) {
-        for (; problemsShown < plan.problems.size(); ++problemsShown)
-            printer.print(Plan::outcomeOf(plan.problems[problemsShown]));
-    }
+    if (!applying)
+        showNewProblems(printer, plan, &problemsShown);
     const bool links = c.parser.isSet(QStringLiteral("links"));
     const bool asking = !c.parser.isSet(QStringLiteral("yes"));
     if (applying && links && !asking)
@@ -617,8 +622,7 @@ int checkOrApply(Context &c, bool applying)
     }
 
     if (!applying) {
-        for (; problemsShown < plan.problems.size(); ++problemsShown)
-            printer.print(Plan::outcomeOf(plan.problems[problemsShown]));
+        showNewProblems(printer, plan, &problemsShown);
         plan.report(show, false);
         // Pages that could not be read are left; their findings were
         // shown, not kept.
