@@ -94,30 +94,9 @@ void appendEscaped(QByteArray &out, QByteArrayView bytes)
     out.append(bytes.data() + plain, bytes.size() - plain);
 }
 
-std::optional<QByteArray> unescaped(QByteArrayView field)
-{
-    if (field == "%")
-        return QByteArray();
-    QByteArray out;
-    out.reserve(field.size());
-    for (qsizetype i = 0; i < field.size(); ++i) {
-        if (field[i] != '%') {
-            out += field[i];
-            continue;
-        }
-        if (i + 2 >= field.size())
-            return std::nullopt;
-        const int hi = links::hexDigitValue(field[i + 1]), lo = links::hexDigitValue(field[i + 2]);
-        if (hi < 0 || lo < 0)
-            return std::nullopt;
-        out += char(hi * 16 + lo);
-        i += 2;
-    }
-    return out;
-}
-
-// The same, written to `to` (room for field.size() bytes); the number of
-// bytes written, or -1.
+// A journal field's bytes (see appendEscaped), written to `to` (room for
+// field.size() bytes); the number of bytes written, or -1 when it is not
+// a field.
 qsizetype unescapeInto(char *to, QByteArrayView field)
 {
     if (field == "%")
@@ -137,6 +116,34 @@ qsizetype unescapeInto(char *to, QByteArrayView field)
         i += 2;
     }
     return n;
+}
+
+std::optional<QByteArray> unescaped(QByteArrayView field)
+{
+    QByteArray out(field.size(), Qt::Uninitialized);
+    const qsizetype n = unescapeInto(out.data(), field);
+    if (n < 0)
+        return std::nullopt;
+    if (n == 0)
+        return QByteArray();   // "%"
+    out.truncate(n);
+    return out;
+}
+
+// The fields of a line's body: what stands between blanks.
+QList<QByteArrayView> fieldsOf(QByteArrayView body)
+{
+    QList<QByteArrayView> out;
+    qsizetype from = 0;
+    while (from <= body.size()) {
+        qsizetype blank = body.indexOf(' ', from);
+        if (blank < 0)
+            blank = body.size();
+        if (blank > from)
+            out.append(body.sliced(from, blank - from));
+        from = blank + 1;
+    }
+    return out;
 }
 
 void appendLineEnd(QByteArray &out, qsizetype lineStart)
@@ -244,15 +251,7 @@ QByteArray Journal::backupPath(qsizetype step) const
 QList<ByteEdit> JournalStep::edits(QByteArray *bytes) const
 {
     // <offset> <old bytes> <new bytes>, again and again, blank between.
-    QList<QByteArrayView> fields;
-    for (qsizetype from = 0; from < editRecord.size();) {
-        qsizetype blank = editRecord.indexOf(' ', from);
-        if (blank < 0)
-            blank = editRecord.size();
-        if (blank > from)
-            fields.append(QByteArrayView(editRecord).sliced(from, blank - from));
-        from = blank + 1;
-    }
+    const QList<QByteArrayView> fields = fieldsOf(editRecord);
     QList<ByteEdit> out;
     if (fields.size() % 3 != 0)
         return out;
@@ -336,20 +335,7 @@ std::optional<Journal> Journal::read(const QByteArray &fileName, QString *error)
         }
         pos = nl + 1;
         j.wholeLength = pos;
-        const QList<QByteArrayView> fields = [&] {
-            QList<QByteArrayView> out;
-            const QByteArrayView body = line.first(star);
-            qsizetype from = 0;
-            while (from <= body.size()) {
-                qsizetype blank = body.indexOf(' ', from);
-                if (blank < 0)
-                    blank = body.size();
-                if (blank > from)
-                    out.append(body.sliced(from, blank - from));
-                from = blank + 1;
-            }
-            return out;
-        }();
+        const QList<QByteArrayView> fields = fieldsOf(line.first(star));
         if (lineNo == 1) {
             if (line.first(star) == kMagicVersion1)
                 j.version = 1;
